@@ -1,0 +1,197 @@
+// OvixSmart: the disk-health component. Discovers the ATA drives, reads the current drive's
+// S.M.A.R.T. sectors, evaluates them and raises events, tracks changes, writes reports and
+// starts self-tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Classes.h"
+#include "OvixSmartRecords.h"
+#include "WinApi.h"
+
+// The decoded view of one attribute; a copy, owned by the component that handed it out.
+struct OvixSmartValueInfo {
+  std::uint32_t Id = 0;
+  bool PreFail = false;
+  std::uint32_t Value = 0;
+  std::uint32_t Worst = 0;
+  std::uint32_t Limit = 0;
+  std::uint32_t Raw = 0;  // the four low raw bytes
+  std::string Name;
+};
+
+// One discovered drive.
+struct OvixDriveInfo {
+  std::int32_t Number = 0;
+  std::string Model;
+  std::string Firmware;
+  std::string Serial;
+  bool NoModel = false;
+};
+
+// Owns its OvixDriveInfo records, in discovery order.
+class OvixDriveInfoList : public TList {
+ public:
+  ~OvixDriveInfoList() override;
+  int AddDrive(OvixDriveInfo* drive);
+  void ClearDrives();
+  OvixDriveInfo* GetDrive(int index) const { return static_cast<OvixDriveInfo*>(Get(index)); }
+};
+
+// Owns its remembered OvixSmartValue copies, in the order they were appended.
+class OvixSmartValueList : public TList {
+ public:
+  ~OvixSmartValueList() override;
+  void ClearValues();
+  OvixSmartValue* GetValue(int index) const { return static_cast<OvixSmartValue*>(Get(index)); }
+};
+
+// Sub-command codes of SMART EXECUTE OFF-LINE IMMEDIATE; other codes are sent unchanged.
+enum OvixSmartSelfTest : std::uint8_t {
+  stShort = 1,
+  stExtended = 2,
+  stConveyance = 3,
+};
+
+using OvixSmartValueEvent = std::function<void(TObject* Sender, OvixSmartValueInfo* SmartValueInfo)>;
+using OvixSmartChangeEvent =
+    std::function<void(TObject* Sender, OvixSmartValue* LastValue, OvixSmartValue* CurrentValue)>;
+
+// Opens the device through which a drive is reached; INVALID_HANDLE_VALUE when it cannot be.
+HANDLE OpenDrive(int Drive);
+
+class OvixSmart : public TComponent {
+ public:
+  explicit OvixSmart(TComponent* AOwner);
+  ~OvixSmart() override;
+  void Loaded() override;
+  std::string ClassName() const override { return "OvixSmart"; }
+
+  // Refresh cycle and evaluation.
+  bool Refresh(bool Check);
+  void CheckWarnings();
+  void CheckLimits();
+  void EventSmartWarning(OvixSmartValueInfo* SmartValueInfo);
+  void EventSmartLimit(OvixSmartValueInfo* SmartValueInfo);
+  void EventSmartChange(OvixSmartValue* LastValue, OvixSmartValue* CurrentValue);
+
+  // Attribute access.
+  OvixSmartValue* GetSmartValue(int Index);
+  OvixSmartThreshold* GetSmartLimit(int Index);
+  OvixSmartValueInfo* GetSmartValueInfo(int Index);
+
+  // Command channel: each call sends one request on an open device.
+  bool SmartEnable(void* Device, int Drive);
+  std::uint8_t GetSmartStatus(void* Device, int Drive);
+  bool GetSmartValues(void* Device, unsigned char Drive, OvixSmartReport* Report);
+  bool GetSmartLimits(void* Device, unsigned char Drive, OvixSmartLimits* Limits);
+  bool GetSmartLog(void* Device, unsigned char Drive, OvixSmartLog* Log);
+  bool StartSmartSelfTest(void* Device, unsigned char Drive, OvixSmartSelfTest Kind);
+
+  // Discovery and identification.
+  void ReadDevices();
+  bool GetIdentify(void* Device, OvixDriveInfo* DriveInfo);
+  void GetIdentifyStr(char* Destination, const std::uint16_t* Words, int Count);
+  int GetDriveCount();
+  OvixDriveInfo* GetDriveInfo(int Index);
+
+  // Self-tests.
+  bool SelfTest(OvixSmartSelfTest Kind);
+  std::uint8_t GetSmartSelftestStatus(std::uint32_t* Percentage);
+  std::string GetSmartSelftestStatus();
+
+  // Reports.
+  void SaveReport(std::string FileName);
+  void AddErrorLogSection(TStringList* Lines, const OvixSmartLog* Log);
+  std::string AsString();
+
+  // Change tracking.
+  bool LoadLastValues();
+  void SaveLastValues();
+  void CopyToLast();
+  bool CompareToLast();
+
+  // Published properties, in declaration order. Writes of properties that only report drive
+  // data go to a write sink and change nothing.
+  bool GetAutoRead() const { return FAutoRead; }
+  void SetAutoRead(bool Value);
+  int GetCurrentDrive() const { return FCurrentDrive; }
+  void SetCurrentDrive(int Index);
+  // DriveCount: GetDriveCount above.
+  std::uint32_t GetErrorCount() const { return FErrorCount; }
+  void SetErrorCount(std::uint32_t Value) { WriteSinkErrorCount = Value; }
+  bool GetErrorLoggingCapability() const { return FErrorLoggingCapability; }
+  void SetErrorLoggingCapability(bool Value) { WriteSinkFlag = Value; }
+  const std::string& GetFirmware() const { return FFirmware; }
+  void SetFirmware(const std::string& Value) { WriteSinkText = Value; }
+  bool GetFullRange();
+  bool GetLogFile() const { return FLogFile; }
+  void SetLogFile(bool Value);
+  const std::string& GetModel() const { return FModel; }
+  void SetModel(const std::string& Value) { WriteSinkText = Value; }
+  int GetRevision();
+  bool GetSelftestSupportConveyance();
+  void SetSelftestSupportConveyance(bool Value) { WriteSinkFlag = Value; }
+  bool GetSelftestSupportSelective();
+  void SetSelftestSupportSelective(bool Value) { WriteSinkFlag = Value; }
+  bool GetSelftestSupportShortExtended();
+  void SetSelftestSupportShortExt(bool Value) { WriteSinkFlag = Value; }
+  const std::string& GetSerial() const { return FSerial; }
+  void SetSerial(const std::string& Value) { WriteSinkText = Value; }
+  int GetTemperature();
+  void SetTemperature(int Value) { WriteSinkTemperature = Value; }
+  int GetWarningLimit() const { return FWarningLimit; }
+  void SetWarningLimit(int Value) { FWarningLimit = Value; }
+  const OvixSmartChangeEvent& GetOnSmartChange() const { return FOnSmartChange; }
+  void SetOnSmartChange(OvixSmartChangeEvent Handler) { FOnSmartChange = std::move(Handler); }
+  const OvixSmartValueEvent& GetOnSmartLimit() const { return FOnSmartLimit; }
+  void SetOnSmartLimit(OvixSmartValueEvent Handler) { FOnSmartLimit = std::move(Handler); }
+  const OvixSmartValueEvent& GetOnSmartWarning() const { return FOnSmartWarning; }
+  void SetOnSmartWarning(OvixSmartValueEvent Handler) { FOnSmartWarning = std::move(Handler); }
+
+  // Read access to held state, for hosts and tests; nothing here touches a drive.
+  bool GetDataValid() const { return DataValid; }
+  const OvixSmartReport& GetSmartData() const { return *SmartData; }
+  const OvixSmartLimits& GetSmartLimitsSector() const { return *SmartLimits; }
+  const OvixSmartLog& GetSmartLogSector() const { return *SmartLog; }
+  const OvixSmartValueList& GetLastValues() const { return *LastValues; }
+
+ private:
+  // The enable sequence on a freshly opened drive; false only when the 9x family's second
+  // status request goes unanswered.
+  bool EnableSmart(void* Device, int Drive, bool Win9x);
+  // The last-values file of the current drive (its serial made safe as one file-name component).
+  std::string LastValuesFileName() const;
+
+  OvixDriveInfoList* Drives = nullptr;
+  bool FFullRange = false;
+  bool FAutoRead = false;
+  bool DataValid = false;
+  bool FErrorLoggingCapability = false;
+  bool WriteSinkFlag = false;
+  std::string FModel;
+  std::string FFirmware;
+  std::string FSerial;
+  std::string WriteSinkText;
+  std::uint32_t FErrorCount = 0;
+  std::uint32_t WriteSinkErrorCount = 0;
+  std::int32_t WriteSinkTemperature = 0;
+  std::int32_t FCurrentDrive = 0;
+  std::int32_t FWarningLimit = 0;
+  OvixSmartValueList* LastValues = nullptr;
+  OvixSmartReport* SmartData = nullptr;
+  OvixSmartLimits* SmartLimits = nullptr;
+  OvixSmartLog* SmartLog = nullptr;
+  OvixSmartValueInfo* CurrentValueInfo = nullptr;
+  OvixSmartChangeEvent FOnSmartChange;
+  OvixSmartValueEvent FOnSmartLimit;
+  OvixSmartValueEvent FOnSmartWarning;
+  TStringList* AttributeNames = nullptr;
+  bool FLogFile = false;
+};
+
+// Design-time registration: OvixSmart alone on the "Ovix Components" palette page. Also
+// registers the class and its published properties for form files.
+void Register();
