@@ -28,19 +28,30 @@ class EReadError : public EStreamError {  // form text that cannot be read; name
 class EListError : public Exception {  // list index out of bounds
   using Exception::Exception;
 };
+class EConvertError : public Exception {  // a date or time that cannot be encoded or formatted
+  using Exception::Exception;
+};
 
 // Signed 32-bit decimal with an optional sign; anything else, or a number outside the range,
 // gives Default.
 int StrToIntDef(const std::string& text, int Default);
+// True for anything that exists and is not a folder (regular files, devices, pipes), following
+// symbolic links, as the framework's test does; a dangling link does not exist.
 bool FileExists(const std::string& fileName);
 std::string IntToStr(long long value);
 // Upper-case hexadecimal, zero-filled to at least `digits` digits.
 std::string IntToHex(unsigned long long value, int digits);
+// Case-insensitive comparison of ASCII letters, as the framework matches names.
+bool SameText(const std::string& a, const std::string& b);
 
 // Days since 1899-12-30 with the time of day as the fraction, in local time.
 using TDateTime = double;
 TDateTime Now();
+// EConvertError "Invalid argument to date encode" for a date or time that does not exist
+// (years 1..9999).
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond);
-// Patterns: yyyy yy mm dd hh nn ss zzz; any other character stands as written, text in double
-// or single quotes is copied literally.
+// Patterns (letters in either case): yyyy yy mm m dd d hh h nn n ss s zzz z; m and mm give the
+// minute when the pattern letter before them was h or hh. Longer runs split greedily ("ddd" is
+// "dd" then "d"). Any other character stands as written; text in double or single quotes is
+// copied literally. EConvertError "Invalid date and time value" outside years 1..9999.
 std::string FormatDateTime(const std::string& format, TDateTime dateTime);
