@@ -1,0 +1,126 @@
+// Whole-file load and save of TStringList. Saving goes through a temporary file beside the
+// target that is renamed over it, so a failed write never leaves a half-written file behind.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "Classes.h"
+
+namespace {
+
+// Closes a descriptor unless released; used only on failure paths.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now and reports whether the close succeeded (a deferred write error shows here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string FolderOf(const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return fileName.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+std::string RandomSuffix() {
+  static std::mt19937_64 generator{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdef";
+  std::uint64_t bits = generator();
+  std::string suffix;
+  for (int i = 0; i < 12; ++i, bits >>= 4) suffix += kDigits[bits & 15];
+  return suffix;
+}
+
+// A new, empty file of a unique name in the target's folder (the same file system, so that the
+// rename is atomic). The kernel applies the umask to 0666, as for any newly created file.
+int CreateTemporaryBeside(const std::string& target, std::string& temporaryName) {
+  // The base name is shortened so that the temporary's name stays within the name limit.
+  const std::string prefix = FolderOf(target) + "/." + BaseNameOf(target).substr(0, 200) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryName = prefix + RandomSuffix() + ".tmp";
+    const int fd = open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Flushes the data to the device before the rename makes it the target; file systems that
+// cannot sync this kind of file (EINVAL) have nothing to flush.
+bool Flush(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
+
+}  // namespace
+
+void TStringList::LoadFromFile(const std::string& fileName) {
+  FileDescriptor file(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  // A folder opens for reading on this system but is not a file.
+  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    throw EFOpenError("Cannot open file " + fileName);
+  }
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(file.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EReadError("Stream read error");
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  // The lines are replaced only once the whole file has been read.
+  SetText(content);
+}
+
+void TStringList::SaveToFile(const std::string& fileName) const {
+  std::string temporaryName;
+  FileDescriptor file(CreateTemporaryBeside(fileName, temporaryName));
+  if (file.Get() < 0) throw EFCreateError("Cannot create file " + fileName);
+
+  // A file that is replaced keeps its permission bits.
+  struct stat previous {};
+  if (stat(fileName.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) {
+    fchmod(file.Get(), previous.st_mode & 07777);
+  }
+
+  const bool written = WriteAll(file.Get(), GetText()) && Flush(file.Get());
+  if (!file.Close() || !written) {
+    unlink(temporaryName.c_str());
+    throw EWriteError("Stream write error");
+  }
+  if (rename(temporaryName.c_str(), fileName.c_str()) != 0) {
+    unlink(temporaryName.c_str());
+    throw EFCreateError("Cannot create file " + fileName);
+  }
+}

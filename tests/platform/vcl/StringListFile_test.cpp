@@ -1,0 +1,166 @@
+// Whole-file load and save of TStringList: byte-exact CR LF files, atomic replacement, and the
+// framework's file errors with their texts.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "TestDrives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ovix::testing::ReadFileBytes;
+using ovix::testing::TempDir;
+using ovix::testing::WriteFileBytes;
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> LinesOf(const TStringList& list) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < list.GetCount(); ++i) lines.push_back(list.Get(i));
+  return lines;
+}
+
+// The message of the EStreamError that `action` raises, or "" when it raises none.
+template <typename Error>
+std::string ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(StringListFileTest, SaveAndLoadRoundTripByteForByte) {
+  TempDir dir;
+  TStringList lines;
+  for (const char* line : {"194,100,100,35", "", "\"Spin Up Time\",100", "\xe4\xf6\xfc\t end"}) lines.Add(line);
+  lines.SaveToFile(dir.File("values.txt"));
+  EXPECT_EQ(ReadFileBytes(dir.File("values.txt")), "194,100,100,35\r\n\r\n\"Spin Up Time\",100\r\n\xe4\xf6\xfc\t end\r\n");
+
+  TStringList loaded;
+  loaded.Add("replaced");
+  loaded.LoadFromFile(dir.File("values.txt"));
+  EXPECT_EQ(LinesOf(loaded), LinesOf(lines));
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"values.txt"});
+}
+
+TEST(StringListFileTest, EmptyListSavesAnEmptyFile) {
+  TempDir dir;
+  WriteFileBytes(dir.File("values.txt"), "old content\r\n");
+  TStringList().SaveToFile(dir.File("values.txt"));
+  EXPECT_EQ(ReadFileBytes(dir.File("values.txt")), "");
+}
+
+TEST(StringListFileTest, LoadSplitsAnyLineBreakAndStopsAtAZeroByte) {
+  TempDir dir;
+  WriteFileBytes(dir.File("mixed.txt"), std::string("a\r\nb\nc\rd\0hidden\r\n", 17));
+  TStringList loaded;
+  loaded.LoadFromFile(dir.File("mixed.txt"));
+  EXPECT_EQ(LinesOf(loaded), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST(StringListFileTest, SaveReplacesAWholeLongerFile) {
+  TempDir dir;
+  WriteFileBytes(dir.File("report.txt"), std::string(10000, 'x'));
+  TStringList lines;
+  lines.Add("short");
+  lines.SaveToFile(dir.File("report.txt"));
+  EXPECT_EQ(ReadFileBytes(dir.File("report.txt")), "short\r\n");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"report.txt"});
+}
+
+TEST(StringListFileTest, RelativeNameSavesIntoTheCurrentFolder) {
+  TempDir dir;
+  ovix::testing::ScopedCurrentDirectory inside(dir.Path());
+  TStringList lines;
+  lines.Add("here");
+  lines.SaveToFile("WD-WCAPW1234567.txt");
+  EXPECT_EQ(ReadFileBytes(dir.File("WD-WCAPW1234567.txt")), "here\r\n");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"WD-WCAPW1234567.txt"});
+}
+
+TEST(StringListFileTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+  TempDir dir;
+  const mode_t previousMask = umask(027);
+  TStringList lines;
+  lines.Add("x");
+  lines.SaveToFile(dir.File("new.txt"));
+  WriteFileBytes(dir.File("kept.txt"), "old");
+  chmod(dir.File("kept.txt").c_str(), 0604);
+  lines.SaveToFile(dir.File("kept.txt"));
+  umask(previousMask);
+
+  struct stat info {};
+  ASSERT_EQ(stat(dir.File("new.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat(dir.File("kept.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+TEST(StringListFileTest, LoadErrorsNameTheFileAndKeepTheLines) {
+  TempDir dir;
+  fs::create_directory(dir.File("folder"));
+  WriteFileBytes(dir.File("plain"), "x");
+  for (const std::string& name : {dir.File("missing.txt"), dir.File("folder"), dir.File("plain/below.txt"),
+                                  std::string()}) {
+    TStringList lines;
+    lines.Add("kept");
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { lines.LoadFromFile(name); }), "Cannot open file " + name);
+    EXPECT_EQ(LinesOf(lines), std::vector<std::string>{"kept"});
+  }
+}
+
+TEST(StringListFileTest, SaveThatCannotCreateNamesTheTargetAndLeavesNothing) {
+  TempDir dir;
+  WriteFileBytes(dir.File("plain"), "x");
+  fs::create_directory(dir.File("folder"));
+  TStringList lines;
+  lines.Add("line");
+  for (const std::string& name : {dir.File("no such folder/values.txt"), dir.File("plain/values.txt"),
+                                  dir.File("folder"), dir.File("folder/"), std::string()}) {
+    EXPECT_EQ(ErrorText<EFCreateError>([&] { lines.SaveToFile(name); }), "Cannot create file " + name);
+  }
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"folder", "plain"}));
+  EXPECT_TRUE(fs::is_empty(dir.File("folder")));
+  EXPECT_EQ(ReadFileBytes(dir.File("plain")), "x");
+}
+
+TEST(StringListFileTest, FailedWriteLeavesThePreviousFileAndNoTemporary) {
+  TempDir dir;
+  const std::string target = dir.File("values.txt");
+  WriteFileBytes(target, "194,100,100,35\r\n");
+  TStringList lines;
+  for (int i = 0; i < 200; ++i) lines.Add("a line long enough to pass the size limit");
+
+  // A file-size limit makes the kernel refuse the write part-way with EFBIG; the signal that
+  // would otherwise end the process is ignored while it is in force.
+  rlimit previousLimit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+  const rlimit small{100, previousLimit.rlim_max};
+  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string error = ErrorText<EWriteError>([&] { lines.SaveToFile(target); });
+  setrlimit(RLIMIT_FSIZE, &previousLimit);
+  signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(error, "Stream write error");
+  EXPECT_EQ(ReadFileBytes(target), "194,100,100,35\r\n");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"values.txt"});
+}
+
+}  // namespace
