@@ -1,8 +1,103 @@
-// Last-values store and change detection (placeholder until the tracking work lands).
-#include "OvixSmartU.h"
+// Change tracking: the current drive's last-values file, taking the current attribute table
+// over as the remembered one, and raising OnSmartChange for what changed since.
+#include <memory>
+#include <vector>
 
-void OvixSmart::SetLogFile(bool Value) { FLogFile = Value; }
-bool OvixSmart::LoadLastValues() { return false; }
-void OvixSmart::SaveLastValues() {}
-void OvixSmart::CopyToLast() {}
-bool OvixSmart::CompareToLast() { return false; }
+#include "LastValuesFormat.h"
+#include "OvixSmartU.h"
+#include "SafeFileName.h"
+
+namespace {
+
+constexpr int kAttributeSlots = 30;
+constexpr const char* kLastValuesExtension = ".txt";
+// The serial a component shows with no current drive; it names no drive, so nothing is tracked.
+constexpr const char* kNoDriveSerial = "No drive selected";
+
+bool IsTrackedSerial(const std::string& serial) { return !serial.empty() && serial != kNoDriveSerial; }
+
+// Index of the last entry with a non-zero Id, or -1 when there is none.
+template <typename GetEntry>
+int LastUsedPosition(int count, GetEntry entry) {
+  for (int i = count - 1; i >= 0; --i)
+    if (entry(i).Id != 0) return i;
+  return -1;
+}
+
+void AppendCopy(OvixSmartValueList& list, const OvixSmartValue& value) {
+  auto record = std::make_unique<OvixSmartValue>(value);
+  list.Add(record.get());
+  record.release();
+}
+
+}  // namespace
+
+std::string OvixSmart::LastValuesFileName() const { return SafeFileNameComponent(FSerial) + kLastValuesExtension; }
+
+void OvixSmart::SetLogFile(bool Value) {
+  FLogFile = Value;
+  if (Value) SetCurrentDrive(FCurrentDrive);
+}
+
+bool OvixSmart::LoadLastValues() {
+  if (!FAutoRead || !IsTrackedSerial(FSerial)) return false;
+  const std::string fileName = LastValuesFileName();
+  if (!FileExists(fileName)) {
+    Refresh(true);
+    CopyToLast();
+    SaveLastValues();
+    return true;
+  }
+  // Parse everything first: a file that cannot be read must leave the remembered values as they were.
+  TStringList lines;
+  lines.LoadFromFile(fileName);
+  std::vector<OvixSmartValue> loaded;
+  loaded.reserve(static_cast<std::size_t>(lines.GetCount()));
+  for (int i = 0; i < lines.GetCount(); ++i) loaded.push_back(ParseLastValueLine(lines.Get(i)));
+  LastValues->ClearValues();
+  for (const OvixSmartValue& value : loaded) AppendCopy(*LastValues, value);
+  return true;
+}
+
+void OvixSmart::SaveLastValues() {
+  if (!FAutoRead || !IsTrackedSerial(FSerial)) return;
+  // An empty entry before a used one is written as an empty line so later entries keep their
+  // positions when read back; empty entries at the end are left out.
+  const int lastUsed = LastUsedPosition(LastValues->GetCount(), [this](int i) { return *LastValues->GetValue(i); });
+  TStringList lines;
+  for (int i = 0; i <= lastUsed; ++i) {
+    const OvixSmartValue& value = *LastValues->GetValue(i);
+    lines.Add(value.Id != 0 ? FormatLastValueLine(value) : std::string());
+  }
+  lines.SaveToFile(LastValuesFileName());
+}
+
+void OvixSmart::CopyToLast() {
+  LastValues->ClearValues();
+  // Gaps before a used slot stay as all-zero entries: comparison pairs entries by position.
+  const int lastUsed = LastUsedPosition(kAttributeSlots, [this](int i) { return SmartData->Values[i]; });
+  for (int i = 0; i <= lastUsed; ++i) {
+    const OvixSmartValue& entry = SmartData->Values[i];
+    AppendCopy(*LastValues, entry.Id != 0 ? entry : OvixSmartValue{});
+  }
+}
+
+bool OvixSmart::CompareToLast() {
+  Refresh(true);
+  const int count = LastValues->GetCount();
+  bool unchanged = count != 0;
+  if (count == 0 || count > kAttributeSlots) {
+    EventSmartChange(nullptr, nullptr);
+    return unchanged;
+  }
+  for (int i = 0; i < count; ++i) {
+    OvixSmartValue* last = LastValues->GetValue(i);
+    OvixSmartValue* current = &SmartData->Values[i];
+    if (last->Id == 0 || current->Id == 0) continue;
+    if (last->Id != current->Id || last->Value != current->Value) {
+      EventSmartChange(last, current);
+      unchanged = false;
+    }
+  }
+  return unchanged;
+}
