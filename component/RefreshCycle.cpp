@@ -1,0 +1,61 @@
+// The refresh cycle: reading the current drive's sectors, and judging the attributes with the
+// warning and limit tests that raise the component's events.
+#include "AttributeEvaluation.h"
+#include "OvixSmartU.h"
+#include "SmartChannel.h"
+
+namespace {
+
+constexpr int kAttributeSlots = 30;
+constexpr std::uint8_t kErrorLoggingSupported = 0x01;
+
+}  // namespace
+
+bool OvixSmart::Refresh(bool Check) {
+  const int drive = FCurrentDrive;
+  const bool win9x = IsWin9xFamily();
+  // Closes the device also when an event handler throws.
+  ScopedDevice device(OpenDriveOfFamily(drive, win9x));
+  if (!device.IsOpen()) return false;
+  if (!EnableSmart(device.Get(), drive, win9x)) return false;
+  if (!GetSmartValues(device.Get(), static_cast<unsigned char>(drive), SmartData)) return false;
+
+  FFullRange = IsFullRange(*SmartData);
+  const bool limitsRead = GetSmartLimits(device.Get(), static_cast<unsigned char>(drive), SmartLimits);
+  DataValid = true;
+  if (Check) {
+    CheckWarnings();
+    // Stale thresholds of another read must not raise limit events.
+    if (limitsRead) CheckLimits();
+  }
+
+  FErrorLoggingCapability = (SmartData->ErrorLogCapability & kErrorLoggingSupported) != 0;
+  if (FErrorLoggingCapability) GetSmartLog(device.Get(), static_cast<unsigned char>(drive), SmartLog);
+  return true;
+}
+
+void OvixSmart::CheckWarnings() {
+  if (!DataValid) return;
+  for (int i = 0; i < kAttributeSlots; ++i) {
+    if (IsBelowWarning(*GetSmartValueInfo(i), FFullRange, FWarningLimit)) EventSmartWarning(GetSmartValueInfo(i));
+  }
+}
+
+void OvixSmart::CheckLimits() {
+  if (!DataValid) return;
+  for (int i = 0; i < kAttributeSlots; ++i) {
+    if (IsBelowLimit(*GetSmartValueInfo(i), FFullRange)) EventSmartLimit(GetSmartValueInfo(i));
+  }
+}
+
+void OvixSmart::EventSmartWarning(OvixSmartValueInfo* SmartValueInfo) {
+  if (FOnSmartWarning) FOnSmartWarning(this, SmartValueInfo);
+}
+
+void OvixSmart::EventSmartLimit(OvixSmartValueInfo* SmartValueInfo) {
+  if (FOnSmartLimit) FOnSmartLimit(this, SmartValueInfo);
+}
+
+void OvixSmart::EventSmartChange(OvixSmartValue* LastValue, OvixSmartValue* CurrentValue) {
+  if (FOnSmartChange) FOnSmartChange(this, LastValue, CurrentValue);
+}
