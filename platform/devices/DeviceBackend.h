@@ -30,4 +30,14 @@ class DeviceBackend {
 // The machine's ATA disks (Linux SG_IO).
 std::unique_ptr<DeviceBackend> MakeSystemDriveBackend();
 
+// The drives described by the *.json and *.skdump files of a folder, each in its initial state.
+// Throws std::runtime_error naming the file and the problem.
+std::unique_ptr<DeviceBackend> MakeSimulatedDriveBackend(const std::string& directory);
+
+// The backend that device paths opened from now on reach (the machine's drives until a host
+// chooses otherwise). Handles already open keep the backend they were opened on.
+std::shared_ptr<DeviceBackend> ActiveDeviceBackend();
+// Makes `backend` the one new opens reach; tests use it to put a fault-injecting backend in place.
+void InstallDeviceBackend(std::shared_ptr<DeviceBackend> backend);
+
 }  // namespace ovix::platform

@@ -1,0 +1,189 @@
+// Reads a drive profile into a simulated drive's initial state: every key optional, every value
+// checked against the field it fills, sectors built as a drive would return them.
+#include "DriveProfile.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "ProfileErrorLog.h"
+#include "ProfileFields.h"
+
+namespace ovix::platform {
+namespace {
+
+struct IdentifyText {
+  std::string_view key;
+  std::size_t offset;
+  std::size_t length;
+};
+
+constexpr IdentifyText kIdentifyTexts[] = {
+    {"model", offsetof(AtaIdentifySector, Model), sizeof(AtaIdentifySector::Model)},
+    {"serial", offsetof(AtaIdentifySector, Serial), sizeof(AtaIdentifySector::Serial)},
+    {"firmware", offsetof(AtaIdentifySector, Firmware), sizeof(AtaIdentifySector::Firmware)},
+};
+
+constexpr ProfileField kDataFields[] = {
+    {"revision", offsetof(SmartDataSector, Revision), 2},
+    {"offline_status", offsetof(SmartDataSector, OfflineStatus), 1},
+    {"self_test_status", offsetof(SmartDataSector, SelfTestStatus), 1},
+    {"offline_time", offsetof(SmartDataSector, OfflineTime), 2},
+    {"offline_capability", offsetof(SmartDataSector, OfflineCapability), 1},
+    {"smart_capability", offsetof(SmartDataSector, SmartCapability), 2},
+    {"error_log_capability", offsetof(SmartDataSector, ErrorLogCapability), 1},
+    {"short_poll", offsetof(SmartDataSector, ShortPollTime), 1},
+    {"extended_poll", offsetof(SmartDataSector, ExtendedPollTime), 1},
+};
+
+constexpr ProfileField kAttributeFields[] = {
+    {"id", offsetof(SmartAttributeEntry, Id), 1},       {"flags", offsetof(SmartAttributeEntry, Flags), 2},
+    {"value", offsetof(SmartAttributeEntry, Value), 1}, {"worst", offsetof(SmartAttributeEntry, Worst), 1},
+    {"raw", offsetof(SmartAttributeEntry, Raw), 6},
+};
+constexpr ProfileField kThresholdField = {"threshold", offsetof(SmartThresholdEntry, Threshold), 1};
+
+// Keys of the top level that are not data-sector fields.
+constexpr std::string_view kOtherKeys[] = {
+    "model",     "serial",           "firmware",  "identify_sector", "smart_enabled", "status",
+    "attributes", "data_sector",     "threshold_sector", "error_log", "error_log_sector", "self_test",
+    "fail"};
+constexpr std::string_view kAttributeOtherKeys[] = {"threshold"};
+constexpr std::string_view kSelfTestKeys[] = {"reads", "result"};
+
+constexpr std::uint8_t kMaxSelfTestResult = 15;
+constexpr std::uint64_t kMaxSelfTestReads = 65535;
+
+struct StatusWord {
+  std::string_view word;
+  bool failing;
+};
+constexpr StatusWord kStatusWords[] = {{"ok", false}, {"failing", true}};
+
+Json ParseJson(std::string_view text) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    // Drop the library's "[json.exception.parse_error.101] " prefix; the rest says where and what.
+    std::string message = e.what();
+    if (const auto end = message.find("] "); message.starts_with("[json.") && end != std::string::npos) {
+      message.erase(0, end + 2);
+    }
+    FailAt("", "JSON " + message);
+  }
+}
+
+AtaSector BuildIdentify(const Json& profile, bool smartEnabled) {
+  AtaSector sector{};
+  for (const IdentifyText& text : kIdentifyTexts) {
+    const Json* value = FindMember(profile, text.key);
+    const std::string content = value ? ReadText(*value, std::string(text.key), text.length) : std::string();
+    StoreAtaString(reinterpret_cast<char*>(sector.data() + text.offset), text.length, content);
+  }
+  auto identify = FromSector<AtaIdentifySector>(sector);
+  identify.GeneralConfiguration = kIdentifyFixedDevice;
+  identify.CommandSetSupported = kIdentifySmartFeature;
+  identify.CommandSetSupported2 = kIdentifyWordValid;
+  identify.CommandSetExtension = kIdentifyWordValid | kIdentifySmartErrorLog | kIdentifySmartSelfTest;
+  identify.CommandSetEnabled = smartEnabled ? kIdentifySmartFeature : 0;
+  identify.CommandSetDefault = kIdentifyWordValid;
+  sector = ToSector(identify);
+  SealIdentify(sector);
+  return sector;
+}
+
+// The data sector and the threshold sector share the revision and the attribute slots.
+void BuildDataAndThresholds(const Json& profile, AtaSector& data, AtaSector& thresholds) {
+  ReadFields(profile, "", kDataFields, data.data());
+  std::memcpy(thresholds.data() + offsetof(SmartThresholdSector, Revision),
+              data.data() + offsetof(SmartDataSector, Revision), sizeof(SmartDataSector::Revision));
+  if (const Json* attributes = FindMember(profile, "attributes")) {
+    const auto& list = ReadArray(*attributes, "attributes", kSmartAttributeSlots);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string place = ElementPlace("attributes", i);
+      RequireObject(list[i], place);
+      RejectUnknownKeys(list[i], place, kAttributeFields, kAttributeOtherKeys);
+      SmartAttributeEntry entry{};
+      SmartThresholdEntry threshold{};
+      ReadFields(list[i], place, kAttributeFields, reinterpret_cast<std::uint8_t*>(&entry));
+      ReadFields(list[i], place, {&kThresholdField, 1}, reinterpret_cast<std::uint8_t*>(&threshold));
+      if (entry.Id == 0) continue;  // an empty slot stays all zero in both sectors
+      threshold.Id = entry.Id;
+      std::memcpy(data.data() + offsetof(SmartDataSector, Attributes) + i * sizeof entry, &entry, sizeof entry);
+      std::memcpy(thresholds.data() + offsetof(SmartThresholdSector, Thresholds) + i * sizeof threshold, &threshold,
+                  sizeof threshold);
+    }
+  }
+  SealChecksum(data);
+  SealChecksum(thresholds);
+}
+
+bool ReadStatus(const Json& value) {
+  const std::string word = ReadText(value, "status", ~std::size_t{0});
+  for (const StatusWord& status : kStatusWords) {
+    if (status.word == word) return status.failing;
+  }
+  FailAt("status", "\"" + word + "\" is not one of ok, failing");
+}
+
+SelfTestScript ReadSelfTest(const Json& value) {
+  RequireObject(value, "self_test");
+  RejectUnknownKeys(value, "self_test", {}, kSelfTestKeys);
+  SelfTestScript script;
+  if (const Json* reads = FindMember(value, "reads")) {
+    script.reads = static_cast<std::uint32_t>(ReadInteger(*reads, "self_test.reads", kMaxSelfTestReads));
+  }
+  if (const Json* result = FindMember(value, "result")) {
+    script.result = static_cast<std::uint8_t>(ReadInteger(*result, "self_test.result", kMaxSelfTestResult));
+  }
+  return script;
+}
+
+std::string KnownRequestList() {
+  std::string list;
+  for (std::string_view name : kDriveRequestNames) list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
+void ReadFailList(const Json& value, DriveImage& image) {
+  const auto& list = ReadArray(value, "fail", ~std::size_t{0});
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string place = ElementPlace("fail", i);
+    const std::string word = ReadText(list[i], place, ~std::size_t{0});
+    std::size_t kind = 0;
+    while (kind < kDriveRequestKinds && kDriveRequestNames[kind] != word) ++kind;
+    if (kind == kDriveRequestKinds) FailAt(place, "\"" + word + "\" is not one of " + KnownRequestList());
+    image.failing.set(kind);
+  }
+}
+
+// A whole sector given as hex wins over the one built from fields.
+void TakeSectorKey(const Json& profile, std::string_view key, AtaSector& sector) {
+  if (const Json* hex = FindMember(profile, key)) sector = ReadHexSector(*hex, std::string(key));
+}
+
+}  // namespace
+
+DriveImage ParseDriveProfile(std::string_view text) {
+  const Json profile = ParseJson(text);
+  if (!profile.is_object()) FailAt("", std::string("the profile must be a JSON object, found ") + profile.type_name());
+  RejectUnknownKeys(profile, "", kDataFields, kOtherKeys);
+
+  DriveImage image;
+  if (const Json* enabled = FindMember(profile, "smart_enabled")) image.smartEnabled = ReadBoolean(*enabled, "smart_enabled");
+  if (const Json* status = FindMember(profile, "status")) image.statusFailing = ReadStatus(*status);
+  if (const Json* selfTest = FindMember(profile, "self_test")) image.selfTest = ReadSelfTest(*selfTest);
+  if (const Json* fail = FindMember(profile, "fail")) ReadFailList(*fail, image);
+
+  image.identify = BuildIdentify(profile, image.smartEnabled);
+  BuildDataAndThresholds(profile, image.data, image.thresholds);
+  if (const Json* errorLog = FindMember(profile, "error_log")) image.errorLog = ReadErrorLog(*errorLog, "error_log");
+
+  TakeSectorKey(profile, "identify_sector", image.identify);
+  TakeSectorKey(profile, "data_sector", image.data);
+  TakeSectorKey(profile, "threshold_sector", image.thresholds);
+  TakeSectorKey(profile, "error_log_sector", image.errorLog);
+  return image;
+}
+
+}  // namespace ovix::platform

@@ -1,0 +1,54 @@
+// Strict readers for the values of a drive profile: every problem becomes a ProfileError whose
+// text names the place in the profile ("attributes[3].value") and what is wrong there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "AtaSectors.h"
+
+namespace ovix::platform {
+
+class ProfileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using Json = nlohmann::json;
+
+// A number of `width` bytes stored little-endian at `offset` of a record, read from `key`.
+struct ProfileField {
+  std::string_view key;
+  std::size_t offset;
+  std::size_t width;
+};
+
+[[noreturn]] void FailAt(const std::string& place, const std::string& problem);
+std::string MemberPlace(const std::string& place, std::string_view key);
+std::string ElementPlace(const std::string& place, std::size_t index);
+
+// Null when the object has no such key.
+const Json* FindMember(const Json& object, std::string_view key);
+void RequireObject(const Json& value, const std::string& place);
+// Rejects any key that is neither a field's key nor one of `others`.
+void RejectUnknownKeys(const Json& object, const std::string& place, std::span<const ProfileField> fields,
+                       std::span<const std::string_view> others);
+
+std::uint64_t ReadInteger(const Json& value, const std::string& place, std::uint64_t max);
+bool ReadBoolean(const Json& value, const std::string& place);
+std::string ReadText(const Json& value, const std::string& place, std::size_t maxLength);
+// 1024 hex digits, white space between them allowed.
+AtaSector ReadHexSector(const Json& value, const std::string& place);
+// The array's entries, after checking that there are at most `maxEntries`.
+const Json::array_t& ReadArray(const Json& value, const std::string& place, std::size_t maxEntries);
+
+// Reads every field present in `object` into `record`; absent fields leave their bytes alone.
+void ReadFields(const Json& object, const std::string& place, std::span<const ProfileField> fields,
+                std::uint8_t* record);
+
+}  // namespace ovix::platform
