@@ -1,0 +1,171 @@
+// Where SaveReport writes: a given name unchanged, a generated name from the date, time and a
+// serial made safe, overwriting, and what a file that cannot be created or written leaves behind.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "OvixSmartU.h"
+#include "SysUtils.h"
+#include "report_test_support.h"
+
+namespace {
+
+using namespace ovix::testing;
+namespace fs = std::filesystem;
+
+std::string Profile(const std::string& serialJson) {
+  return "{\"model\": \"Model X\", \"firmware\": \"FW1\", \"serial\": " + serialJson +
+         ", \"error_log_capability\": 1, \"error_log\": {\"version\": 1, \"error_count\": 0}}";
+}
+
+std::set<std::string> FilesBelow(const std::string& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), folder).string());
+  }
+  return files;
+}
+
+std::string Stamp() { return FormatDateTime("yyyymmdd-hhnn - ", Now()); }
+
+TEST(ReportFile, GivenNameIsUsedUnchangedAndRelativeToTheCurrentFolder) {
+  ComponentOnProfiles drive({Profile("\"S1\"")});
+  TempDir dir;
+  ScopedCurrentDirectory cwd(dir.Path());
+  drive.Smart().SaveReport("report");
+  drive.Smart().SaveReport("sub.folder.log");
+  EXPECT_EQ(FilesBelow(dir.Path()), (std::set<std::string>{"report", "sub.folder.log"}));
+  EXPECT_EQ(ReadFileBytes(dir.File("report")).substr(0, 38), "=== START OF INFORMATION SECTION ===\r\n");
+}
+
+TEST(ReportFile, ExistingFileIsReplacedWhole) {
+  OvixSmart smart(nullptr);
+  TempDir dir;
+  WriteFileBytes(dir.File("r.txt"), std::string(20000, 'x'));
+  smart.SaveReport(dir.File("r.txt"));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(dir.File("r.txt")), ReadFileBytes(FixturePath("reports/never_read.txt"))));
+}
+
+// A serial that the drive reports is made safe as one name component: it can neither leave the
+// current folder nor name a folder; ordinary serials pass unchanged.
+TEST(ReportFile, GeneratedNameIsDateTimeSerialAndTxt) {
+  const struct {
+    std::string SerialJson;
+    std::string Serial;
+    std::string NamePart;
+  } kCases[] = {
+      {"\"WD-WCAPW1234567\"", "WD-WCAPW1234567", "WD-WCAPW1234567"},
+      {"\"\"", "", ""},
+      {"\"a b.c\"", "a b.c", "a b.c"},
+      {"\"../../etc/x\"", "../../etc/x", ".._.._etc_x"},
+      {"\"a/b\"", "a/b", "a_b"},
+      {"\"a\\\\b\"", "a\\b", "a_b"},
+      {"\"x\\ty\\u0001z\"", "x\ty\x01z", "x_y_z"},
+      {"\".\"", ".", "_"},
+      {"\"..\"", "..", "__"},
+      {"\"/\"", "/", "_"},
+  };
+  for (const auto& c : kCases) {
+    ComponentOnProfiles drive({Profile(c.SerialJson)});
+    ASSERT_EQ(drive.Smart().GetSerial(), c.Serial);
+    TempDir dir;
+    const std::string cwdPath = dir.Path() + "/a/b/c";
+    fs::create_directories(cwdPath);
+    ScopedCurrentDirectory cwd(cwdPath);
+
+    const std::string before = Stamp();
+    drive.Smart().SaveReport("");
+    const std::string after = Stamp();
+
+    const std::set<std::string> files = FilesBelow(dir.Path());
+    ASSERT_EQ(files.size(), 1u) << c.Serial;
+    const std::string name = *files.begin();
+    const std::string tail = c.NamePart + ".txt";
+    EXPECT_TRUE(name == "a/b/c/" + before + tail || name == "a/b/c/" + after + tail)
+        << "serial " << c.Serial << " gave " << name;
+    // The report itself shows the serial as the drive gave it.
+    EXPECT_NE(ReadFileBytes(dir.Path() + "/" + name).find("Serial Number:    " + c.Serial + "\r\n"),
+              std::string::npos);
+  }
+}
+
+TEST(ReportFile, NoDriveSelectedNamesTheFileAfterItsText) {
+  OvixSmart smart(nullptr);
+  smart.SetAutoRead(true);
+  ASSERT_EQ(smart.GetSerial(), "No drive selected");
+  TempDir dir;
+  ScopedCurrentDirectory cwd(dir.Path());
+  const std::string before = Stamp();
+  smart.SaveReport("");
+  const std::string after = Stamp();
+  const std::set<std::string> files = FilesBelow(dir.Path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = *files.begin();
+  EXPECT_TRUE(name == before + "No drive selected.txt" || name == after + "No drive selected.txt") << name;
+  const std::string report = ReadFileBytes(dir.File(name));
+  EXPECT_NE(report.find("Device Model:     No drive selected\r\nSerial Number:    No drive selected\r\n"
+                        "Firmware Version: No drive selected\r\n"),
+            std::string::npos);
+}
+
+TEST(ReportFile, UncreatableFileRaisesCannotCreateAndWritesNothing) {
+  OvixSmart smart(nullptr);
+  TempDir dir;
+  WriteFileBytes(dir.File("plain"), "plain file");
+  for (const std::string& path : {dir.File("plain/report.txt"), dir.File("missing/report.txt")}) {
+    try {
+      smart.SaveReport(path);
+      ADD_FAILURE() << "no error for " << path;
+    } catch (const EFCreateError& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot create file " + path);
+    }
+  }
+  EXPECT_EQ(FilesBelow(dir.Path()), std::set<std::string>{"plain"});
+  EXPECT_EQ(ReadFileBytes(dir.File("plain")), "plain file");
+}
+
+// Caps the size of files this process may write, so that a write fails part-way.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(ReportFile, FailedWriteRaisesStreamWriteErrorAndKeepsThePreviousFile) {
+  ComponentOnProfiles drive({ReadFileBytes(FixturePath("reports/three_errors.json"))});
+  TempDir dir;
+  const std::string path = dir.File("report.txt");
+  const std::string previous = "previous report\r\nsecond line\r\n";
+  WriteFileBytes(path, previous);
+  {
+    FileSizeLimit limit(256);
+    try {
+      drive.Smart().SaveReport(path);
+      ADD_FAILURE() << "no error for a write past the size limit";
+    } catch (const EWriteError& error) {
+      EXPECT_EQ(std::string(error.what()), "Stream write error");
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(path), previous);
+  EXPECT_EQ(FilesBelow(dir.Path()), std::set<std::string>{"report.txt"});
+}
+
+}  // namespace
