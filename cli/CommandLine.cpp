@@ -1,0 +1,99 @@
+// The command line of ovixsmart, declared with CLI11; usage errors end with status 1.
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "ExitCodes.h"
+
+#ifndef OVIX_VERSION
+#define OVIX_VERSION "unknown"
+#endif
+
+namespace ovix::cli {
+
+const char* const kExitCodeHelp =
+    "Exit status:\n"
+    "  0  all is well\n"
+    "  1  usage error\n"
+    "  2  no drive found, drive number out of range, drive folder malformed, or no drive could\n"
+    "     be read (or it refused the self-test)\n"
+    "  3  an attribute of the drive is below the warning limit\n"
+    "  4  an attribute of the drive is below its threshold (the drive predicts its failure)\n"
+    "  5  a file could not be written or read (report, metrics, last values)\n"
+    "  The health statuses 3 and 4 come from show, report, csv and track; metrics reports\n"
+    "  health in its series and ends with 0 once the file is written.\n";
+
+namespace {
+
+void AddWaitOptions(CLI::App* command, Options& options) {
+  command->add_flag("--wait", options.Wait, "Follow the self-test until it is no longer in progress");
+  command->add_option("--interval", options.IntervalSeconds, "Seconds between two polls while waiting")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+}
+
+}  // namespace
+
+std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
+  Options options;
+  std::string output;
+  int drive = 0;
+  int warningLimit = 0;
+
+  CLI::App app{"Reads, evaluates and reports the S.M.A.R.T. data of ATA drives.", "ovixsmart"};
+  app.set_version_flag("--version", std::string("ovixsmart ") + OVIX_VERSION);
+  app.footer(kExitCodeHelp);
+  app.require_subcommand(1);
+  app.fallthrough();
+
+  bool useSample = false;
+  auto* sample = app.add_flag("--sample", useSample, "Use the bundled sample drives instead of the machine's");
+  auto* folder = app.add_option("--drives", options.DrivesFolder,
+                                "Use the simulated drives of a folder (*.json profiles, *.skdump blobs)")
+                     ->check(CLI::ExistingDirectory);
+  sample->excludes(folder);
+  auto* driveOption = app.add_option("-d,--drive", drive, "Drive number (default: the first drive with a model)")
+                          ->check(CLI::NonNegativeNumber);
+  auto* limitOption = app.add_option("--warning-limit", warningLimit,
+                                     "Warning limit for normalised values (default 90)");
+  app.add_flag("--trace", options.Trace, "Print every device request to standard error");
+
+  auto* list = app.add_subcommand("list", "Number, model, serial and firmware of every drive");
+  list->add_flag("--json", options.Json, "Print JSON");
+  auto* show = app.add_subcommand("show", "Identification, state and attribute table of the drive");
+  show->add_flag("--json", options.Json, "Print JSON");
+  auto* report = app.add_subcommand("report", "Write the text report of the drive");
+  report->add_option("-o,--output", output, "Report file ('-': standard output; default: a dated name)");
+  app.add_subcommand("csv", "Print the attribute table as comma-separated lines");
+  auto* selftest = app.add_subcommand("selftest", "Start a self-test and print its status");
+  selftest->add_option("kind", options.SelfTestKind, "short, extended or conveyance")
+      ->required()
+      ->check(CLI::IsMember({"short", "extended", "conveyance"}));
+  AddWaitOptions(selftest, options);
+  auto* status = app.add_subcommand("selftest-status", "Print the self-test status");
+  AddWaitOptions(status, options);
+  auto* track = app.add_subcommand("track", "Print what changed since the values were last accepted");
+  track->add_flag("--accept", options.Accept, "Take the current values over as the accepted ones");
+  track->add_option("--state-dir", options.StateFolder,
+                    "Folder of the last-values files (default: the current directory)");
+  auto* metrics = app.add_subcommand("metrics", "Every drive in the Prometheus text format");
+  metrics->add_option("-o,--output", output, "File to replace atomically ('-' or none: standard output)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int printed = app.exit(error);
+    return printed == 0 ? kExitOk : kExitUsage;
+  }
+
+  if (useSample) options.Source = DriveSource::Sample;
+  if (folder->count() > 0) options.Source = DriveSource::Folder;
+  if (driveOption->count() > 0) options.Drive = drive;
+  if (limitOption->count() > 0) options.WarningLimit = warningLimit;
+  for (const CLI::App* command : app.get_subcommands()) options.Command = command->get_name();
+  if ((report->count("--output") > 0) || (metrics->count("--output") > 0)) options.OutputFile = output;
+  return options;
+}
+
+}  // namespace ovix::cli

@@ -1,0 +1,33 @@
+// The commands of ovixsmart; each returns its exit status or throws CliError.
+#pragma once
+
+#include <ostream>
+
+#include "DriveSession.h"
+#include "Options.h"
+#include "RequestTrace.h"
+
+namespace ovix::cli {
+
+struct CommandContext {
+  const Options& options;
+  DriveSession& session;
+  std::ostream& out;
+  std::ostream& err;
+  RequestTrace& trace;
+  bool outIsTerminal = false;
+};
+
+int RunList(CommandContext& context);
+int RunShow(CommandContext& context);
+int RunReport(CommandContext& context);
+int RunCsv(CommandContext& context);
+int RunSelfTest(CommandContext& context);
+int RunSelfTestStatus(CommandContext& context);
+int RunTrack(CommandContext& context);
+int RunMetrics(CommandContext& context);
+
+// Runs the command the options name.
+int RunCommand(CommandContext& context);
+
+}  // namespace ovix::cli

@@ -1,0 +1,75 @@
+// Why a drive could not be read, from a second open of its device path and the request log.
+#include "DriveDiagnosis.h"
+
+#include <string_view>
+
+namespace ovix::cli {
+
+namespace {
+
+constexpr std::string_view kNeedsPrivilege = "access denied; reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
+
+struct ErrorName {
+  DWORD Code;
+  std::string_view Name;
+};
+
+constexpr ErrorName kErrorNames[] = {
+    {ERROR_FILE_NOT_FOUND, "no such device"},   {ERROR_NOT_READY, "device not ready"},
+    {ERROR_GEN_FAILURE, "device failure"},      {ERROR_IO_DEVICE, "I/O error"},
+    {ERROR_INVALID_PARAMETER, "invalid device"}, {ERROR_NOT_ENOUGH_MEMORY, "out of memory"},
+};
+
+std::string ErrorText(DWORD code) {
+  std::string text = "error " + std::to_string(code);
+  for (const ErrorName& entry : kErrorNames) {
+    if (entry.Code == code) return std::string(entry.Name) + " (" + text + ")";
+  }
+  return text;
+}
+
+bool IsAccessDenied(const DriveProbe& probe) {
+  return probe.RequestDenied || (!probe.Opened && probe.OpenError == ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
+
+std::string DevicePath(int drive) { return "\\\\.\\PhysicalDrive" + std::to_string(static_cast<unsigned>(drive)); }
+
+DriveProbe ProbeDrive(int drive, const std::vector<ovix::platform::DeviceRequest>& requests) {
+  DriveProbe probe;
+  const std::string path = DevicePath(drive);
+  HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (device == INVALID_HANDLE_VALUE) {
+    probe.OpenError = GetLastError();
+  } else {
+    probe.Opened = true;
+    CloseHandle(device);
+  }
+  for (const auto& request : requests) {
+    if (request.Path == path && !request.Succeeded && request.Error == ERROR_ACCESS_DENIED) probe.RequestDenied = true;
+  }
+  return probe;
+}
+
+std::string DescribeUnreadableDrive(int drive, const DriveProbe& probe) {
+  const std::string name = "drive " + std::to_string(drive);
+  if (IsAccessDenied(probe)) return name + ": " + std::string(kNeedsPrivilege);
+  if (!probe.Opened) return name + " cannot be opened: " + ErrorText(probe.OpenError);
+  return name + " does not answer S.M.A.R.T. requests";
+}
+
+std::string DescribeRefusedCommand(int drive, const DriveProbe& probe, const std::string& what) {
+  if (IsAccessDenied(probe) || !probe.Opened) return DescribeUnreadableDrive(drive, probe);
+  return "drive " + std::to_string(drive) + " did not accept " + what;
+}
+
+std::string DescribeNoDriveFound(const std::string& where, const DriveProbe& firstDrive) {
+  std::string text = "no drive found";
+  if (!where.empty()) text += " in " + where;
+  if (IsAccessDenied(firstDrive)) text += ": " + std::string(kNeedsPrivilege);
+  return text;
+}
+
+}  // namespace ovix::cli

@@ -1,0 +1,115 @@
+// The component as the tool uses it: drive choice, reads with evaluation, failure reasons.
+#include "DriveSession.h"
+
+#include <tuple>
+#include <vector>
+
+#include "DriveDiagnosis.h"
+#include "DriveSources.h"
+#include "OvixPlatform.h"
+
+namespace ovix::cli {
+
+namespace {
+
+// The tests depend only on these fields (and on state shared by all slots), so slots with the
+// same key always share their verdict: the key finds the slot of an event.
+using SlotKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+
+SlotKey KeyOf(const OvixSmartValueInfo& info) { return {info.Id, info.Value, info.Limit}; }
+
+}  // namespace
+
+bool Evaluation::AnyWarning() const {
+  for (const SlotVerdict& slot : Slots) {
+    if (slot.BelowWarning) return true;
+  }
+  return false;
+}
+
+bool Evaluation::AnyLimit() const {
+  for (const SlotVerdict& slot : Slots) {
+    if (slot.BelowLimit) return true;
+  }
+  return false;
+}
+
+ExitCode Evaluation::HealthStatus() const {
+  if (AnyLimit()) return kExitLimit;
+  if (AnyWarning()) return kExitWarning;
+  return kExitOk;
+}
+
+DriveSession::DriveSession(const Options& options) : folder_(UseDriveSource(options)) {
+  ovix::platform::ClearRequestLog();
+  smart_ = std::make_unique<OvixSmart>(nullptr);
+  if (options.WarningLimit) smart_->SetWarningLimit(*options.WarningLimit);
+}
+
+DriveSession::~DriveSession() = default;
+
+void DriveSession::RequireDrives() {
+  if (DriveCount() > 0) return;
+  const DriveProbe probe = ProbeDrive(0, ovix::platform::RequestLog());
+  throw CliError(kExitNoDrive, DescribeNoDriveFound(folder_, probe));
+}
+
+int DriveSession::SelectDrive(std::optional<int> requested) {
+  RequireDrives();
+  const int count = DriveCount();
+  int number = smart_->GetCurrentDrive();
+  if (requested) {
+    if (*requested >= count) {
+      throw CliError(kExitNoDrive, "drive " + std::to_string(*requested) + " out of range: " +
+                                       std::to_string(count) + (count == 1 ? " drive" : " drives") +
+                                       " found (0.." + std::to_string(count - 1) + ")");
+    }
+    number = *requested;
+  }
+  if (number < 0) throw CliError(kExitNoDrive, "no drive reports a model; choose one with -d");
+  smart_->SetCurrentDrive(number);
+  smart_->SetAutoRead(true);
+  return number;
+}
+
+void DriveSession::SwitchTo(int number) {
+  smart_->SetAutoRead(true);
+  smart_->SetCurrentDrive(number);
+}
+
+std::optional<Evaluation> DriveSession::TryEvaluate() {
+  std::vector<SlotKey> warnings;
+  std::vector<SlotKey> limits;
+  smart_->SetOnSmartWarning([&](TObject*, OvixSmartValueInfo* info) { warnings.push_back(KeyOf(*info)); });
+  smart_->SetOnSmartLimit([&](TObject*, OvixSmartValueInfo* info) { limits.push_back(KeyOf(*info)); });
+  const bool read = smart_->Refresh(true);
+  smart_->SetOnSmartWarning(nullptr);
+  smart_->SetOnSmartLimit(nullptr);
+  if (!read) return std::nullopt;
+
+  Evaluation evaluation;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const SlotKey key = KeyOf(*smart_->GetSmartValueInfo(slot));
+    for (const SlotKey& warning : warnings) evaluation.Slots[slot].BelowWarning |= (warning == key);
+    for (const SlotKey& limit : limits) evaluation.Slots[slot].BelowLimit |= (limit == key);
+  }
+  return evaluation;
+}
+
+Evaluation DriveSession::Evaluate() {
+  std::optional<Evaluation> evaluation = TryEvaluate();
+  if (!evaluation) throw CliError(kExitNoDrive, DescribeReadFailure());
+  return *evaluation;
+}
+
+std::string DriveSession::DescribeReadFailure() {
+  const int drive = smart_->GetCurrentDrive();
+  return DescribeUnreadableDrive(drive, ProbeDrive(drive, ovix::platform::RequestLog()));
+}
+
+std::string DriveSession::DescribeRefusal(const std::string& what) {
+  const int drive = smart_->GetCurrentDrive();
+  return DescribeRefusedCommand(drive, ProbeDrive(drive, ovix::platform::RequestLog()), what);
+}
+
+}  // namespace ovix::cli

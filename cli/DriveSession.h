@@ -1,0 +1,64 @@
+// One run's component: the drive set, the chosen drive, and a read with the warning and limit
+// tests, whose events say which attributes fail.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ExitCodes.h"
+#include "Options.h"
+#include "OvixSmartU.h"
+
+namespace ovix::cli {
+
+constexpr int kSlotCount = 30;
+
+struct SlotVerdict {
+  bool BelowWarning = false;  // OnSmartWarning fired for it
+  bool BelowLimit = false;    // OnSmartLimit fired for it
+};
+
+struct Evaluation {
+  std::array<SlotVerdict, kSlotCount> Slots{};
+  bool AnyWarning() const;
+  bool AnyLimit() const;
+  // kExitLimit, kExitWarning or kExitOk, the worst first.
+  ExitCode HealthStatus() const;
+};
+
+class DriveSession {
+ public:
+  // Points the platform at the drives, then lets the component discover them.
+  explicit DriveSession(const Options& options);
+  ~DriveSession();
+  DriveSession(const DriveSession&) = delete;
+  DriveSession& operator=(const DriveSession&) = delete;
+
+  OvixSmart& Smart() { return *smart_; }
+  int DriveCount() { return smart_->GetDriveCount(); }
+
+  // Fails with "no drive found" (and why) when discovery found nothing.
+  void RequireDrives();
+  // Makes the requested drive (or the component's first drive with a model) current, with
+  // AutoRead on so that identification and error count follow it. Returns its number.
+  int SelectDrive(std::optional<int> requested);
+  // Makes drive `number` current (AutoRead on) for a walk over every drive.
+  void SwitchTo(int number);
+
+  // Reads the current drive with the two tests; nullopt when it cannot be read.
+  std::optional<Evaluation> TryEvaluate();
+  // The same, failing with the reason when the drive cannot be read.
+  Evaluation Evaluate();
+  // Why the current drive could not be read.
+  std::string DescribeReadFailure();
+  // Why the current drive refused a command, `what` naming it.
+  std::string DescribeRefusal(const std::string& what);
+
+ private:
+  std::string folder_;
+  std::unique_ptr<OvixSmart> smart_;
+};
+
+}  // namespace ovix::cli

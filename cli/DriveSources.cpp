@@ -1,0 +1,61 @@
+// Selects the platform's drive set before the component discovers drives in its constructor.
+#include "DriveSources.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "OvixPlatform.h"
+
+namespace ovix::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> SampleCandidates() {
+  std::vector<fs::path> candidates;
+  std::error_code error;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const fs::path dir = executable.parent_path();
+    candidates.push_back(dir / "samples" / "drives");
+    candidates.push_back(dir.parent_path() / "samples" / "drives");
+    candidates.push_back(dir.parent_path() / "share" / "ovixsmart" / "drives");
+    candidates.push_back(dir.parent_path().parent_path() / "samples" / "drives");
+  }
+#ifdef OVIX_SAMPLE_DRIVES_DIR
+  candidates.emplace_back(OVIX_SAMPLE_DRIVES_DIR);
+#endif
+  return candidates;
+}
+
+}  // namespace
+
+std::string FindSampleDrives() {
+  std::string tried;
+  for (const fs::path& candidate : SampleCandidates()) {
+    std::error_code error;
+    if (fs::is_directory(candidate, error)) return candidate.lexically_normal().string();
+    tried += (tried.empty() ? "" : ", ") + candidate.lexically_normal().string();
+  }
+  throw CliError(kExitNoDrive, "cannot find the sample drives (looked in " + tried + ")");
+}
+
+std::string UseDriveSource(const Options& options) {
+  if (options.Source == DriveSource::System) {
+    ovix::platform::UseSystemDrives();
+    return "";
+  }
+  const std::string folder = options.Source == DriveSource::Sample ? FindSampleDrives() : options.DrivesFolder;
+  try {
+    ovix::platform::UseSimulatedDrives(folder);
+  } catch (const std::runtime_error& error) {
+    throw CliError(kExitNoDrive, error.what());
+  }
+  return folder;
+}
+
+}  // namespace ovix::cli

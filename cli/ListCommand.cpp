@@ -1,0 +1,40 @@
+// list: every discovered drive with its identification, as a table or as JSON.
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "DriveText.h"
+#include "TextTable.h"
+
+namespace ovix::cli {
+
+int RunList(CommandContext& context) {
+  DriveSession& session = context.session;
+  session.RequireDrives();
+  OvixSmart& smart = session.Smart();
+
+  if (context.options.Json) {
+    nlohmann::ordered_json drives = nlohmann::ordered_json::array();
+    for (int number = 0; number < session.DriveCount(); ++number) {
+      const OvixDriveInfo* drive = smart.GetDriveInfo(number);
+      drives.push_back({{"drive", drive->Number},
+                        {"model", Latin1ToUtf8(drive->Model)},
+                        {"serial", Latin1ToUtf8(drive->Serial)},
+                        {"firmware", Latin1ToUtf8(drive->Firmware)}});
+    }
+    context.out << drives.dump(2) << '\n';
+    return kExitOk;
+  }
+
+  using Align = TextTable::Align;
+  TextTable table({Align::Right, Align::Left, Align::Left, Align::Left});
+  table.AddRow({"Drive", "Model", "Serial", "Firmware"});
+  for (int number = 0; number < session.DriveCount(); ++number) {
+    const OvixDriveInfo* drive = smart.GetDriveInfo(number);
+    table.AddRow({std::to_string(drive->Number), ForDisplay(drive->Model), ForDisplay(drive->Serial),
+                  ForDisplay(drive->Firmware)});
+  }
+  table.Print(context.out);
+  return kExitOk;
+}
+
+}  // namespace ovix::cli

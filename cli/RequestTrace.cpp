@@ -1,0 +1,55 @@
+// Formats the platform's request log for --trace.
+#include "RequestTrace.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "SmartIoctl.h"
+
+namespace ovix::cli {
+
+namespace {
+
+struct ControlName {
+  DWORD Code;
+  std::string_view Name;
+};
+
+constexpr ControlName kControlNames[] = {
+    {SMART_GET_VERSION, "SMART_GET_VERSION"},
+    {SMART_SEND_DRIVE_COMMAND, "SMART_SEND_DRIVE_COMMAND"},
+    {SMART_RCV_DRIVE_DATA, "SMART_RCV_DRIVE_DATA"},
+};
+
+std::string ControlText(DWORD code) {
+  for (const ControlName& entry : kControlNames) {
+    if (entry.Code == code) return std::string(entry.Name);
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+  return text;
+}
+
+}  // namespace
+
+std::string FormatRequest(const ovix::platform::DeviceRequest& request) {
+  char registers[128];
+  std::snprintf(registers, sizeof registers,
+                "features=%02X count=%02X number=%02X cyl_low=%02X cyl_high=%02X drive_head=%02X command=%02X",
+                request.Features, request.SectorCount, request.SectorNumber, request.CylLow, request.CylHigh,
+                request.DriveHead, request.Command);
+  std::string line = "trace: " + request.Path + " " + ControlText(request.ControlCode) + " " + registers;
+  line += " drive=" + std::to_string(request.DriveNumber) + " buffer=" + std::to_string(request.BufferSize) +
+          " in=" + std::to_string(request.InLength) + " out=" + std::to_string(request.OutLength);
+  line += request.Succeeded ? " -> ok" : " -> failed (error " + std::to_string(request.Error) + ")";
+  return line;
+}
+
+void RequestTrace::Flush() {
+  if (!enabled_) return;
+  for (const auto& request : ovix::platform::RequestLog()) out_ << FormatRequest(request) << '\n';
+  out_.flush();
+  ovix::platform::ClearRequestLog();
+}
+
+}  // namespace ovix::cli

@@ -1,0 +1,58 @@
+// Command dispatch and the one place where failures become messages and exit statuses.
+#include "RunTool.h"
+
+#include <string_view>
+
+#include "Commands.h"
+#include "SysUtils.h"
+
+namespace ovix::cli {
+
+namespace {
+
+struct CommandEntry {
+  std::string_view Name;
+  int (*Run)(CommandContext&);
+};
+
+constexpr CommandEntry kCommands[] = {
+    {"list", RunList},
+    {"show", RunShow},
+    {"report", RunReport},
+    {"csv", RunCsv},
+    {"selftest", RunSelfTest},
+    {"selftest-status", RunSelfTestStatus},
+    {"track", RunTrack},
+    {"metrics", RunMetrics},
+};
+
+}  // namespace
+
+int RunCommand(CommandContext& context) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.Name == context.options.Command) return entry.Run(context);
+  }
+  throw CliError(kExitUsage, "unknown command '" + context.options.Command + "'");
+}
+
+int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool outIsTerminal) {
+  RequestTrace trace(options.Trace, err);
+  int status = kExitOk;
+  try {
+    DriveSession session(options);
+    CommandContext context{options, session, out, err, trace, outIsTerminal};
+    status = RunCommand(context);
+  } catch (const CliError& error) {
+    err << "ovixsmart: " << error.what() << '\n';
+    status = error.Code();
+  } catch (const Exception& error) {
+    // The component's file errors: a report or last-values file that cannot be written or read.
+    err << "ovixsmart: " << error.what() << '\n';
+    status = kExitFile;
+  }
+  out.flush();
+  trace.Flush();
+  return status;
+}
+
+}  // namespace ovix::cli
