@@ -123,7 +123,7 @@ bool ReadStatus(const Json& value) {
   for (const StatusWord& status : kStatusWords) {
     if (status.word == word) return status.failing;
   }
-  FailAt("status", "\"" + word + "\" is not one of ok, failing");
+  FailAt("status", QuotedText(word) + " is not one of ok, failing");
 }
 
 SelfTestScript ReadSelfTest(const Json& value) {
@@ -152,7 +152,7 @@ void ReadFailList(const Json& value, DriveImage& image) {
     const std::string word = ReadText(list[i], place, ~std::size_t{0});
     std::size_t kind = 0;
     while (kind < kDriveRequestKinds && kDriveRequestNames[kind] != word) ++kind;
-    if (kind == kDriveRequestKinds) FailAt(place, "\"" + word + "\" is not one of " + KnownRequestList());
+    if (kind == kDriveRequestKinds) FailAt(place, QuotedText(word) + " is not one of " + KnownRequestList());
     image.failing.set(kind);
   }
 }

@@ -12,7 +12,9 @@ std::uint64_t MaxOfWidth(std::size_t width) {
   return width >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1;
 }
 
-std::string Quoted(std::string_view text) {
+}  // namespace
+
+std::string QuotedText(std::string_view text) {
   std::string quoted = "\"";
   for (unsigned char c : text) {
     if (std::isprint(c) && c != '"' && c != '\\') {
@@ -25,8 +27,6 @@ std::string Quoted(std::string_view text) {
   }
   return quoted + "\"";
 }
-
-}  // namespace
 
 [[noreturn]] void FailAt(const std::string& place, const std::string& problem) {
   throw ProfileError(place.empty() ? problem : place + ": " + problem);
@@ -55,7 +55,7 @@ void RejectUnknownKeys(const Json& object, const std::string& place, std::span<c
     const bool isField =
         std::any_of(fields.begin(), fields.end(), [&](const ProfileField& f) { return f.key == key; });
     const bool isOther = std::find(others.begin(), others.end(), key) != others.end();
-    if (!isField && !isOther) FailAt(place, "unknown key " + Quoted(key));
+    if (!isField && !isOther) FailAt(place, "unknown key " + QuotedText(key));
   }
 }
 
@@ -91,7 +91,7 @@ AtaSector ReadHexSector(const Json& value, const std::string& place) {
   for (unsigned char c : hex) {
     if (std::isspace(c)) continue;
     if (!std::isxdigit(c)) {
-      FailAt(place, Quoted(std::string(1, static_cast<char>(c))) + " at hex digit " + std::to_string(digits.size() + 1) +
+      FailAt(place, QuotedText(std::string(1, static_cast<char>(c))) + " at hex digit " + std::to_string(digits.size() + 1) +
                         " is not a hex digit");
     }
     digits += static_cast<char>(c);

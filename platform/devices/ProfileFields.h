@@ -28,6 +28,10 @@ struct ProfileField {
   std::size_t width;
 };
 
+// A text from the profile in double quotes, bytes outside printable ASCII written as \xNN, so a
+// hostile value cannot garble the message it appears in.
+std::string QuotedText(std::string_view text);
+
 [[noreturn]] void FailAt(const std::string& place, const std::string& problem);
 std::string MemberPlace(const std::string& place, std::string_view key);
 std::string ElementPlace(const std::string& place, std::size_t index);

@@ -32,6 +32,15 @@ std::uint32_t BigEndian32(const unsigned char* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
+// A tag for a message; bytes outside printable ASCII become '?' so a damaged blob cannot garble it.
+std::string PrintableTag(std::string_view tag) {
+  std::string printable(tag);
+  for (char& c : printable) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return "\"" + printable + "\"";
+}
+
 [[noreturn]] void Reject(std::size_t offset, const std::string& problem) {
   throw std::runtime_error(problem + " at byte " + std::to_string(offset));
 }
@@ -55,17 +64,17 @@ DriveImage ParseSkdumpBlob(std::string_view bytes) {
     const std::uint32_t length = BigEndian32(blob + offset + kTagLength);
     const std::size_t payload = offset + kRecordHeaderLength;
     if (bytes.size() - payload < length) {
-      Reject(offset, "record \"" + std::string(tag) + "\" of " + std::to_string(length) + " bytes is truncated");
+      Reject(offset, "record " + PrintableTag(tag) + " of " + std::to_string(length) + " bytes is truncated");
     }
     const auto known = std::find_if(std::begin(kKnownTags), std::end(kKnownTags),
                                     [&](const KnownTag& k) { return k.tag == tag; });
     if (known != std::end(kKnownTags)) {
       if (length != known->length) {
-        Reject(offset, "record \"" + std::string(tag) + "\" has " + std::to_string(length) + " bytes, expected " +
+        Reject(offset, "record " + PrintableTag(tag) + " has " + std::to_string(length) + " bytes, expected " +
                            std::to_string(known->length));
       }
       bool& repeated = seen[known - std::begin(kKnownTags)];
-      if (repeated) Reject(offset, "record \"" + std::string(tag) + "\" appears twice");
+      if (repeated) Reject(offset, "record " + PrintableTag(tag) + " appears twice");
       repeated = true;
       switch (known->record) {
         case BlobRecord::Identify: image.identify = CopySector(blob + payload); break;
@@ -76,7 +85,9 @@ DriveImage ParseSkdumpBlob(std::string_view bytes) {
     }
     offset = payload + length;
   }
-  if (!seen[0]) throw std::runtime_error("no \"IDFY\" record (the IDENTIFY sector is required)");
+  constexpr std::size_t kIdentifyTag = 0;
+  static_assert(kKnownTags[kIdentifyTag].record == BlobRecord::Identify);
+  if (!seen[kIdentifyTag]) throw std::runtime_error("no \"IDFY\" record (the IDENTIFY sector is required)");
   return image;
 }
 
