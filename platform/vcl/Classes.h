@@ -86,7 +86,8 @@ class TStringList : public TObject {
   // comma adds no field, two commas in a row enclose an empty field.
   void SetCommaText(const std::string& text);
 
-  // Reads the whole file (EFOpenError "Cannot open file %s"), then replaces the lines.
+  // Reads the whole file (EFOpenError "Cannot open file %s", also for anything but a regular
+  // file; EReadError "Stream read error" when reading fails), then replaces the lines.
   void LoadFromFile(const std::string& fileName);
   // Writes GetText() whole to a temporary file beside the target and renames it over the target,
   // so a failure leaves a previous file as it was. EFCreateError "Cannot create file %s" when

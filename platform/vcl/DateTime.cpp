@@ -159,6 +159,8 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 TDateTime Now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  // localtime_r alone need not notice a changed time zone.
+  tzset();
   tm local{};
   localtime_r(&now.tv_sec, &local);
   return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,

@@ -84,10 +84,11 @@ bool Flush(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
 }  // namespace
 
 void TStringList::LoadFromFile(const std::string& fileName) {
-  FileDescriptor file(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that opening a pipe cannot hang; only a regular file has a whole content
+  // to read (a pipe or a device may never end).
+  FileDescriptor file(open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
-  // A folder opens for reading on this system but is not a file.
-  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     throw EFOpenError("Cannot open file " + fileName);
   }
   std::string content;

@@ -1,9 +1,11 @@
 // Date-time values (days since 1899-12-30) and their pattern formatting.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "SysUtils.h"
 
@@ -95,6 +97,22 @@ TEST(DateTimeTest, NowIsTheLocalTime) {
                                         local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, 999);
   EXPECT_GE(now, low);
   EXPECT_LE(now, high);
+}
+
+TEST(DateTimeTest, NowFollowsAChangedTimeZone) {
+  const char* previous = getenv("TZ");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("TZ", "UTC0", 1);
+  const TDateTime utc = Now();
+  setenv("TZ", "EAST-5", 1);  // five hours ahead of UTC
+  const TDateTime east = Now();
+  if (previous != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  EXPECT_NEAR((east - utc) * 24.0, 5.0, 0.01);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -116,8 +117,10 @@ TEST(StringListFileTest, LoadErrorsNameTheFileAndKeepTheLines) {
   TempDir dir;
   fs::create_directory(dir.File("folder"));
   WriteFileBytes(dir.File("plain"), "x");
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  // A pipe without a writer would block the open, and a device like /dev/zero never ends.
   for (const std::string& name : {dir.File("missing.txt"), dir.File("folder"), dir.File("plain/below.txt"),
-                                  std::string()}) {
+                                  dir.File("pipe"), std::string("/dev/zero"), std::string()}) {
     TStringList lines;
     lines.Add("kept");
     EXPECT_EQ(ErrorText<EFOpenError>([&] { lines.LoadFromFile(name); }), "Cannot open file " + name);
@@ -138,6 +141,21 @@ TEST(StringListFileTest, SaveThatCannotCreateNamesTheTargetAndLeavesNothing) {
   EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"folder", "plain"}));
   EXPECT_TRUE(fs::is_empty(dir.File("folder")));
   EXPECT_EQ(ReadFileBytes(dir.File("plain")), "x");
+}
+
+TEST(StringListFileTest, UnwritableFolderCannotCreate) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind the superuser";
+  TempDir dir;
+  fs::create_directory(dir.File("locked"));
+  WriteFileBytes(dir.File("locked/values.txt"), "old\r\n");
+  chmod(dir.File("locked").c_str(), 0555);
+  TStringList lines;
+  lines.Add("new");
+  EXPECT_EQ(ErrorText<EFCreateError>([&] { lines.SaveToFile(dir.File("locked/values.txt")); }),
+            "Cannot create file " + dir.File("locked/values.txt"));
+  chmod(dir.File("locked").c_str(), 0755);
+  EXPECT_EQ(ReadFileBytes(dir.File("locked/values.txt")), "old\r\n");
+  EXPECT_EQ(FolderEntries(dir.File("locked")), std::vector<std::string>{"values.txt"});
 }
 
 TEST(StringListFileTest, FailedWriteLeavesThePreviousFileAndNoTemporary) {
