@@ -80,6 +80,8 @@ class OvixSmart : public TComponent {
   // Attribute access.
   OvixSmartValue* GetSmartValue(int Index);
   OvixSmartThreshold* GetSmartLimit(int Index);
+  // A new view of slot 0..29, owned by the component and valid until the next call. An index
+  // outside 0..29 gives null and leaves the view handed out before valid.
   OvixSmartValueInfo* GetSmartValueInfo(int Index);
 
   // Command channel: each call sends one request on an open device.
