@@ -54,7 +54,7 @@ int DaysInMonth(int year, int month) {
 }
 
 struct DecodedDateTime {
-  int year, month, day, hour, minute, second, millisecond;
+  int year, yearOfCentury, month, day, hour, minute, second, millisecond;
 };
 
 // Whole days count toward zero and the time of day is the fraction's magnitude, so a negative
@@ -82,6 +82,7 @@ DecodedDateTime Decode(TDateTime value) {
   if (days < kFirstDay || days >= kEndDay) throw EConvertError("Invalid date and time value");
   const CivilDate date = CivilFromDays(days + kEpochDays);
   return {date.year,
+          date.year % 100,
           date.month,
           date.day,
           static_cast<int>(ms / 3600000),
@@ -90,20 +91,31 @@ DecodedDateTime Decode(TDateTime value) {
           static_cast<int>(ms % 1000)};
 }
 
-enum class Field { Year4, Year2, Month, Day, Hour, Minute, Second, Millisecond, MonthOrMinute };
-
+// A pattern names the decoded field it shows; m and mm show the month or, after an hour, the
+// minute, so they carry both.
 struct Pattern {
   const char* letters;  // lower case; matched case-insensitively, longest first
-  Field field;
+  int DecodedDateTime::*field;
   int width;  // zero-filled to this many digits
+  int DecodedDateTime::*afterHour = nullptr;
 };
 
+using D = DecodedDateTime;
 const Pattern kPatterns[] = {
-    {"yyyy", Field::Year4, 4},      {"yy", Field::Year2, 2},     {"mm", Field::MonthOrMinute, 2},
-    {"m", Field::MonthOrMinute, 1}, {"dd", Field::Day, 2},       {"d", Field::Day, 1},
-    {"hh", Field::Hour, 2},         {"h", Field::Hour, 1},       {"nn", Field::Minute, 2},
-    {"n", Field::Minute, 1},        {"ss", Field::Second, 2},    {"s", Field::Second, 1},
-    {"zzz", Field::Millisecond, 3}, {"z", Field::Millisecond, 1},
+    {"yyyy", &D::year, 4},
+    {"yy", &D::yearOfCentury, 2},
+    {"mm", &D::month, 2, &D::minute},
+    {"m", &D::month, 1, &D::minute},
+    {"dd", &D::day, 2},
+    {"d", &D::day, 1},
+    {"hh", &D::hour, 2},
+    {"h", &D::hour, 1},
+    {"nn", &D::minute, 2},
+    {"n", &D::minute, 1},
+    {"ss", &D::second, 2},
+    {"s", &D::second, 1},
+    {"zzz", &D::millisecond, 3},
+    {"z", &D::millisecond, 1},
 };
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -113,30 +125,17 @@ const Pattern* MatchPattern(const std::string& format, std::size_t pos) {
     const std::string letters = pattern.letters;
     if (format.size() - pos < letters.size()) continue;
     bool matches = true;
-    for (std::size_t i = 0; i < letters.size() && matches; ++i) matches = Lower(format[pos + i]) == letters[i];
+    for (std::size_t i = 0; i < letters.size() && matches; ++i)
+      matches = Lower(format[pos + i]) == letters[i];
     if (matches) return &pattern;
   }
   return nullptr;
 }
 
-int FieldValue(Field field, const DecodedDateTime& t) {
-  switch (field) {
-    case Field::Year4: return t.year;
-    case Field::Year2: return t.year % 100;
-    case Field::Month: return t.month;
-    case Field::Day: return t.day;
-    case Field::Hour: return t.hour;
-    case Field::Minute: return t.minute;
-    case Field::Second: return t.second;
-    case Field::Millisecond: return t.millisecond;
-    case Field::MonthOrMinute: break;
-  }
-  return t.month;
-}
-
 std::string ZeroFilled(int value, int width) {
   std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+  if (static_cast<int>(digits.size()) < width)
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
   return digits;
 }
 
@@ -151,8 +150,8 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
   if (!valid) throw EConvertError("Invalid argument to date encode");
   const auto days = static_cast<double>(
       DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochDays);
-  const double time =
-      static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) / static_cast<double>(kMsPerDay);
+  const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) /
+                      static_cast<double>(kMsPerDay);
   return days < 0 ? days - time : days + time;
 }
 
@@ -190,10 +189,10 @@ std::string FormatDateTime(const std::string& format, TDateTime dateTime) {
       ++pos;
       continue;
     }
-    Field field = pattern->field;
-    if (field == Field::MonthOrMinute) field = lastLetterWasHour ? Field::Minute : Field::Month;
-    out += ZeroFilled(FieldValue(field, t), pattern->width);
-    lastLetterWasHour = pattern->field == Field::Hour;
+    const auto field =
+        lastLetterWasHour && pattern->afterHour != nullptr ? pattern->afterHour : pattern->field;
+    out += ZeroFilled(t.*field, pattern->width);
+    lastLetterWasHour = pattern->field == &D::hour;
     pos += std::string(pattern->letters).size();
   }
   return out;

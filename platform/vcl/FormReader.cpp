@@ -66,7 +66,8 @@ class TFormReader {
     FormError(line, "A component named " + name + " already exists");
   }
 
-  CheckedObject Check(const FormObject& form, const TComponentClassInfo& info, std::vector<std::string>& names) {
+  CheckedObject Check(const FormObject& form, const TComponentClassInfo& info,
+                      std::vector<std::string>& names) {
     CheckedObject checked;
     checked.line = form.line;
     checked.name = form.name;
@@ -96,17 +97,19 @@ class TFormReader {
     for (const TPropInfo& candidate : info.Properties) {
       if (found == nullptr && SameText(candidate.Name, property.name)) found = &candidate;
     }
-    if (found == nullptr) FormError(property.line, "Property " + Quote(property.name) + " does not exist in " + info.Name);
+    if (found == nullptr)
+      FormError(property.line, "Property " + Quote(property.name) + " does not exist in " + info.Name);
     const std::string subject = Quote(property.name) + " of " + info.Name;
     if (!found->Set) FormError(property.line, "Property " + subject + " is read-only");
     const KindRule& rule = RuleOf(found->Kind);
     const FormValue& value = property.value;
-    if (value.kind != rule.accepts) FormError(property.line, "Property " + subject + " expects " + rule.noun + ", not " + value.source);
+    if (value.kind != rule.accepts)
+      FormError(property.line, "Property " + subject + " expects " + rule.noun + ", not " + value.source);
     switch (value.kind) {
       case FormValue::Kind::Integer:
         if (value.integerTooLarge || value.integer < rule.min || value.integer > rule.max) {
-          FormError(property.line, "Value " + value.source + " is out of range for property " + subject + " (" +
-                                       IntToStr(rule.min) + ".." + IntToStr(rule.max) + ")");
+          FormError(property.line, "Value " + value.source + " is out of range for property " + subject +
+                                       " (" + IntToStr(rule.min) + ".." + IntToStr(rule.max) + ")");
         }
         return {found, value.integer};
       case FormValue::Kind::Boolean:
@@ -143,7 +146,8 @@ class TFormReader {
       }
       const CheckedObject& nested = *std::get<std::unique_ptr<CheckedObject>>(item);
       TComponent* component = nested.info->Create(&root_);
-      if (component == nullptr) FormError(nested.line, "Class " + nested.info->Name + " created no component");
+      if (component == nullptr)
+        FormError(nested.line, "Class " + nested.info->Name + " created no component");
       created.push_back(component);
       component->FLoading = true;
       component->SetName(nested.name);
@@ -158,7 +162,8 @@ class TFormReader {
 void ReadComponentText(const std::string& text, TComponent& root) {
   const std::unique_ptr<FormObject> form = ParseFormText(text);
   if (!SameText(form->className, root.ClassName())) {
-    FormError(form->line, "Class " + form->className + " does not match the root's class " + root.ClassName());
+    FormError(form->line,
+              "Class " + form->className + " does not match the root's class " + root.ClassName());
   }
   const TComponentClassInfo* info = FindClass(root.ClassName());
   if (info == nullptr) FormError(form->line, "Class " + root.ClassName() + " not found");

@@ -111,7 +111,8 @@ class Lexer {
         int code = 0;
         const std::size_t digitsStart = pos_;
         for (; IsDigit(At(pos_)) && code <= 255; ++pos_) code = code * 10 + (At(pos_) - '0');
-        if (pos_ == digitsStart || code > 255 || IsDigit(At(pos_))) FormError(line_, "Invalid character code");
+        if (pos_ == digitsStart || code > 255 || IsDigit(At(pos_)))
+          FormError(line_, "Invalid character code");
         token.string += static_cast<char>(code);
         continue;
       }
@@ -151,14 +152,16 @@ class Parser {
     if (!IsKeyword(first, "object")) FormError(first.line, "'object' expected");
     auto root = ParseObject(first.line, 1);
     const Token after = lexer_.Next();
-    if (after.kind != TokenKind::End) FormError(after.line, "Text after the final 'end': '" + after.source + "'");
+    if (after.kind != TokenKind::End)
+      FormError(after.line, "Text after the final 'end': '" + after.source + "'");
     return root;
   }
 
  private:
   // Reads an object whose keyword has been consumed, up to and including its end.
   std::unique_ptr<FormObject> ParseObject(int line, int depth) {
-    if (depth > kMaxFormNesting) FormError(line, "Objects nested more than " + IntToStr(kMaxFormNesting) + " deep");
+    if (depth > kMaxFormNesting)
+      FormError(line, "Objects nested more than " + IntToStr(kMaxFormNesting) + " deep");
     auto object = std::make_unique<FormObject>();
     object->line = line;
     const Token first = ExpectName(line, "Class name expected after 'object'");
@@ -221,7 +224,8 @@ class Parser {
       while (IsSymbol(lexer_.Peek(), "+")) {
         const Token plus = lexer_.Next();
         const Token next = lexer_.Next();
-        if (next.kind != TokenKind::String) FormError(next.kind == TokenKind::End ? plus.line : next.line, "String expected after '+'");
+        if (next.kind != TokenKind::String)
+          FormError(next.kind == TokenKind::End ? plus.line : next.line, "String expected after '+'");
         value.string += next.string;
         value.source += " + " + next.source;
       }

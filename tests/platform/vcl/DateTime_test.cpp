@@ -20,10 +20,10 @@ TEST(DateTimeTest, EncodeCountsDaysFromTheFrameworkEpoch) {
 
 TEST(DateTimeTest, EncodeRejectsDatesThatDoNotExist) {
   const int kBad[][7] = {
-      {2026, 2, 29, 0, 0, 0, 0}, {2026, 13, 1, 0, 0, 0, 0}, {2026, 0, 1, 0, 0, 0, 0},
-      {2026, 4, 31, 0, 0, 0, 0}, {2026, 1, 1, 24, 0, 0, 0}, {2026, 1, 1, 0, 60, 0, 0},
+      {2026, 2, 29, 0, 0, 0, 0}, {2026, 13, 1, 0, 0, 0, 0},   {2026, 0, 1, 0, 0, 0, 0},
+      {2026, 4, 31, 0, 0, 0, 0}, {2026, 1, 1, 24, 0, 0, 0},   {2026, 1, 1, 0, 60, 0, 0},
       {2026, 1, 1, 0, 0, 60, 0}, {2026, 1, 1, 0, 0, 0, 1000}, {0, 1, 1, 0, 0, 0, 0},
-      {10000, 1, 1, 0, 0, 0, 0}, {2026, 1, 0, 0, 0, 0, 0},  {2026, 1, 1, -1, 0, 0, 0},
+      {10000, 1, 1, 0, 0, 0, 0}, {2026, 1, 0, 0, 0, 0, 0},    {2026, 1, 1, -1, 0, 0, 0},
   };
   for (const auto& d : kBad) {
     EXPECT_THROW(EncodeDateTime(d[0], d[1], d[2], d[3], d[4], d[5], d[6]), EConvertError)
@@ -51,19 +51,19 @@ TEST(DateTimeTest, FormatDateTimePatterns) {
       {"yyyy-mm-dd hh:nn:ss.zzz", kMorning, "2026-12-16 03:07:09.045"},
       {"yy/m/d h:n:s.z", kEvening, "05/3/4 23:59:58.999"},
       {"d.m.yy", kMorning, "16.12.26"},
-      {"hh:mm", kMorning, "03:07"},      // m after an hour is the minute
+      {"hh:mm", kMorning, "03:07"},  // m after an hour is the minute
       {"h:mm", kEvening, "23:59"},
-      {"hh mm", kMorning, "03 07"},       // also with other characters between them
-      {"mm hh", kMorning, "12 03"},       // before the hour it is the month
-      {"hhxmm", kMorning, "03x12"},       // another letter ends the hour context
+      {"hh mm", kMorning, "03 07"},  // also with other characters between them
+      {"mm hh", kMorning, "12 03"},  // before the hour it is the month
+      {"hhxmm", kMorning, "03x12"},  // another letter ends the hour context
       {"YYYY-MM-DD HH:NN", kMorning, "2026-12-16 03:07"},
-      {"ddd", kMorning, "1616"},          // longer runs split greedily
+      {"ddd", kMorning, "1616"},  // longer runs split greedily
       {"'yyyy' \"mm\" yyyy", kMorning, "yyyy mm 2026"},
-      {"'it''s'", kMorning, "its"},       // two quoted parts back to back
+      {"'it''s'", kMorning, "its"},  // two quoted parts back to back
       {"'unterminated yyyy", kMorning, "unterminated yyyy"},
       {"", kMorning, ""},
       {"report of yyyy", kMorning, "report of 2026"},
-      {"\xe4yyyy", kMorning, "\xe4" "2026"},
+      {"\344yyyy", kMorning, "\3442026"},
   };
   for (const Case& c : kCases) EXPECT_EQ(FormatDateTime(c.format, c.value), c.text) << c.format;
 }

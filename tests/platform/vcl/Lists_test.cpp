@@ -62,7 +62,8 @@ TEST(ListTest, EveryIndexedAccessChecksItsIndex) {
       c.access(c.index);
       ADD_FAILURE() << c.what << " accepted index " << c.index;
     } catch (const EListError& error) {
-      EXPECT_EQ(std::string(error.what()), "List index out of bounds (" + std::to_string(c.index) + ")") << c.what;
+      EXPECT_EQ(std::string(error.what()), "List index out of bounds (" + std::to_string(c.index) + ")")
+          << c.what;
     }
   }
   EXPECT_EQ(list.GetCount(), 1);
@@ -141,7 +142,7 @@ TEST(StringListTest, SetCommaTextFollowsTheFrameworkReadingRule) {
       {"a  ,  b", {"a", "b"}},                                   // blanks then one comma: one break
       {"a,b,", {"a", "b"}},                                      // trailing comma adds nothing
       {"a,b, ", {"a", "b"}},
-      {"a,,b", {"a", "", "b"}},                                  // two commas enclose an empty field
+      {"a,,b", {"a", "", "b"}},  // two commas enclose an empty field
       {"a, ,b", {"a", "", "b"}},
       {",", {""}},
       {",,", {"", ""}},
@@ -151,11 +152,11 @@ TEST(StringListTest, SetCommaTextFollowsTheFrameworkReadingRule) {
       {"\"\"", {""}},
       {"\"\",\"\"", {"", ""}},
       {"\"unterminated, still one", {"unterminated, still one"}},
-      {"\"ab\"cd", {"ab", "cd"}},                                // text after a closing quote is a new field
-      {"ab\"cd\"", {"ab\"cd\""}},                                // quotes inside a bare field are kept
-      {"\x01\x1f" "a\x7f" "b", {"a\x7f" "b"}},                   // 1..32 blank, 127 is not
+      {"\"ab\"cd", {"ab", "cd"}},      // text after a closing quote is a new field
+      {"ab\"cd\"", {"ab\"cd\""}},      // quotes inside a bare field are kept
+      {"\001\037a\177b", {"a\177b"}},  // 1..32 blank, 127 is not
       {"\xe4,\xff", {"\xe4", "\xff"}},
-      {std::string("a,b\0,c", 6), {"a", "b"}},                   // a zero byte ends the text
+      {std::string("a,b\0,c", 6), {"a", "b"}},  // a zero byte ends the text
       {std::string("\"a\0b\",c", 7), {"a"}},
       {"1,2,3,4,5", {"1", "2", "3", "4", "5"}},
   };

@@ -30,12 +30,12 @@ class TProbe : public TComponent {
     Probes().events.push_back(GetName() + "." + what + (IsLoading() ? " (loading)" : ""));
   }
 
-  int Count = 7;                 // Integer, default 7
-  long long Limit = 0;           // Cardinal, no declared default
-  bool Enabled = false;          // Boolean, default False
-  std::string Caption;           // String, default ''
-  int Offset = 0;                // Integer, default 0
-  int Version = 3;               // Integer, read-only
+  int Count = 7;         // Integer, default 7
+  long long Limit = 0;   // Cardinal, no declared default
+  bool Enabled = false;  // Boolean, default False
+  std::string Caption;   // String, default ''
+  int Offset = 0;        // Integer, default 0
+  int Version = 3;       // Integer, read-only
 };
 
 // An unregistered class: owned instances are not written.
@@ -84,8 +84,10 @@ inline void RegisterProbe() {
        }},
       ProbeInteger("Offset", &TProbe::Offset, TPropertyValue{0LL}),
       {"Version", TTypeKind::Integer, std::nullopt,
-       [](const TComponent& c) { return TPropertyValue{static_cast<long long>(AsProbe(c).Version)}; }, nullptr},
-      {"Explode", TTypeKind::Boolean, TPropertyValue{false}, [](const TComponent&) { return TPropertyValue{false}; },
+       [](const TComponent& c) { return TPropertyValue{static_cast<long long>(AsProbe(c).Version)}; },
+       nullptr},
+      {"Explode", TTypeKind::Boolean, TPropertyValue{false},
+       [](const TComponent&) { return TPropertyValue{false}; },
        [](TComponent&, const TPropertyValue& v) {
          if (std::get<bool>(v)) throw EFCreateError("Cannot create file boom.txt");
        }},

@@ -38,7 +38,8 @@ const ErrorCase kBodyErrors[] = {
      "Line 2: Value 99999999999999999999999 is out of range for property 'Count' of TProbe "
      "(-2147483648..2147483647)"},
     {"  Limit = -1\n", "Line 2: Value -1 is out of range for property 'Limit' of TProbe (0..4294967295)"},
-    {"  Limit = 4294967296\n", "Line 2: Value 4294967296 is out of range for property 'Limit' of TProbe (0..4294967295)"},
+    {"  Limit = 4294967296\n",
+     "Line 2: Value 4294967296 is out of range for property 'Limit' of TProbe (0..4294967295)"},
     {"  object A: TProbe\n    Wrong = 1\n  end\n", "Line 3: Property 'Wrong' does not exist in TProbe"},
     {"  object A: TNope\n  end\n", "Line 2: Class TNope not found"},
     {"  object A: TProbe\n  end\n  object B: TProbe\n    object a: TProbe\n    end\n  end\n",
@@ -98,9 +99,11 @@ TEST_F(StreamingErrorsTest, ErrorsOfTheFormAsAWhole) {
        "Line 5: 'end' expected for object 'Form1' of line 1"},
       {"object Form1: TProbe\n  object TProbe\n", "Line 3: 'end' expected for object 'TProbe' of line 2"},
       {"object Form1: TProbe\nend\nfoo\n", "Line 3: Text after the final 'end': 'foo'"},
-      {"object Form1: TProbe\nend\nobject Form2: TProbe\nend\n", "Line 3: Text after the final 'end': 'object'"},
+      {"object Form1: TProbe\nend\nobject Form2: TProbe\nend\n",
+       "Line 3: Text after the final 'end': 'object'"},
       {"object Form1: TProbe\nend\n\n  end", "Line 4: Text after the final 'end': 'end'"},
-      {"object Form1: TProbe\r\n  Count = 1\r\n\r\n  Nope = 2\r\nend\r\n", "Line 4: Property 'Nope' does not exist in TProbe"},
+      {"object Form1: TProbe\r\n  Count = 1\r\n\r\n  Nope = 2\r\nend\r\n",
+       "Line 4: Property 'Nope' does not exist in TProbe"},
   };
   for (const ErrorCase& c : kCases) {
     TProbe root(nullptr);

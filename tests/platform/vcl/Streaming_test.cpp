@@ -102,10 +102,10 @@ TEST_F(StreamingTest, ReadSetsPropertiesInFileOrderWhileLoadingThenCallsLoaded) 
       "  Count = 6\n"  // a repeated property: the last one wins
       "end\n",
       root);
-  EXPECT_EQ(Probes().events, (std::vector<std::string>{
-                                 "Form1.Enabled (loading)", "A.Caption (loading)", "Inner.Count (loading)",
-                                 "Form1.Count (loading)", "Form1.Count (loading)", "A.Loaded", "Inner.Loaded",
-                                 "B.Loaded", "Form1.Loaded"}));
+  EXPECT_EQ(Probes().events, (std::vector<std::string>{"Form1.Enabled (loading)", "A.Caption (loading)",
+                                                       "Inner.Count (loading)", "Form1.Count (loading)",
+                                                       "Form1.Count (loading)", "A.Loaded", "Inner.Loaded",
+                                                       "B.Loaded", "Form1.Loaded"}));
   EXPECT_EQ(root.GetName(), "Form1");
   EXPECT_EQ(root.Count, 6);
   EXPECT_FALSE(root.IsLoading());
@@ -137,13 +137,13 @@ TEST_F(StreamingTest, ReadAcceptsAnyCaseCrLfAndTheFrameworkStringNotations) {
 }
 
 TEST_F(StreamingTest, UnnamedObjectsAndEmptyStringsAreAccepted) {
-  std::unique_ptr<TComponent> root(CreateComponentFromText(
-      "object TProbe\n"
-      "  Caption = ''\n"
-      "  object TProbe\n  end\n"
-      "  object TProbe\n  end\n"  // unnamed objects never clash
-      "end\n",
-      nullptr));
+  std::unique_ptr<TComponent> root(
+      CreateComponentFromText("object TProbe\n"
+                              "  Caption = ''\n"
+                              "  object TProbe\n  end\n"
+                              "  object TProbe\n  end\n"  // unnamed objects never clash
+                              "end\n",
+                              nullptr));
   EXPECT_EQ(root->GetName(), "");
   EXPECT_EQ(root->GetComponentCount(), 2);
 }

@@ -49,9 +49,11 @@ std::string ErrorText(const std::function<void()>& action) {
 TEST(StringListFileTest, SaveAndLoadRoundTripByteForByte) {
   TempDir dir;
   TStringList lines;
-  for (const char* line : {"194,100,100,35", "", "\"Spin Up Time\",100", "\xe4\xf6\xfc\t end"}) lines.Add(line);
+  for (const char* line : {"194,100,100,35", "", "\"Spin Up Time\",100", "\xe4\xf6\xfc\t end"})
+    lines.Add(line);
   lines.SaveToFile(dir.File("values.txt"));
-  EXPECT_EQ(ReadFileBytes(dir.File("values.txt")), "194,100,100,35\r\n\r\n\"Spin Up Time\",100\r\n\xe4\xf6\xfc\t end\r\n");
+  EXPECT_EQ(ReadFileBytes(dir.File("values.txt")),
+            "194,100,100,35\r\n\r\n\"Spin Up Time\",100\r\n\xe4\xf6\xfc\t end\r\n");
 
   TStringList loaded;
   loaded.Add("replaced");

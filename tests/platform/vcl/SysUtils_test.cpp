@@ -1,4 +1,6 @@
 // Number conversion, hexadecimal and decimal texts, name comparison and the file-existence test.
+#include "SysUtils.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SysUtils.h"
 #include "TestDrives.h"
 
 namespace {
@@ -45,7 +46,11 @@ TEST(SysUtilsTest, StrToIntDefAcceptsOnlySignedDecimal) {
       {"\xd9\xa3", -99},  // a non-ASCII digit is no digit
   };
   for (const Case& c : kCases) EXPECT_EQ(StrToIntDef(c.text, -99), c.expected) << "text: '" << c.text << "'";
-  EXPECT_EQ(StrToIntDef(std::string("1\0" "2", 3), -99), -99);
+  EXPECT_EQ(StrToIntDef(std::string("1\0"
+                                    "2",
+                                    3),
+                        -99),
+            -99);
 }
 
 TEST(SysUtilsTest, IntToStrAndIntToHex) {
@@ -58,8 +63,8 @@ TEST(SysUtilsTest, IntToStrAndIntToHex) {
     const char* text;
   };
   const Case kCases[] = {
-      {0, 2, "00"},     {130, 2, "82"},     {0xAB, 1, "AB"},   {3, 4, "0003"},
-      {0xBEEF, 2, "BEEF"}, {0, 0, "0"},     {5, -3, "5"},      {0xFFFFFFFFFFFFFFFFULL, 4, "FFFFFFFFFFFFFFFF"},
+      {0, 2, "00"},        {130, 2, "82"}, {0xAB, 1, "AB"}, {3, 4, "0003"},
+      {0xBEEF, 2, "BEEF"}, {0, 0, "0"},    {5, -3, "5"},    {0xFFFFFFFFFFFFFFFFULL, 4, "FFFFFFFFFFFFFFFF"},
   };
   for (const Case& c : kCases) EXPECT_EQ(IntToHex(c.value, c.digits), c.text);
 }
