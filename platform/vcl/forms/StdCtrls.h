@@ -1,0 +1,30 @@
+// TLabel: a line of text that can be clicked.
+#pragma once
+
+#include <string>
+
+#include "Controls.h"
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* AOwner);
+  ~TLabel() override;
+  std::string ClassName() const override { return "TLabel"; }
+
+  const std::string& GetCaption() const { return FCaption; }
+  void SetCaption(const std::string& caption);
+  TAlignment GetAlignment() const { return FAlignment; }
+  void SetAlignment(TAlignment alignment);
+  // On: the label takes the size of its text, keeping its left edge (the framework's default).
+  bool GetAutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool autoSize);
+
+ private:
+  class LabelEvents;
+  void AdjustSize();
+
+  std::string FCaption;
+  TAlignment FAlignment = taLeftJustify;
+  bool FAutoSize = true;
+  LabelEvents* FEvents = nullptr;
+};
