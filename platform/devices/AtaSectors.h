@@ -55,12 +55,12 @@ constexpr std::uint8_t kIdentifySignature = 0xA5;
 
 // One attribute entry of the SMART data sector.
 struct SmartAttributeEntry {
-  std::uint8_t Id;         // 0: 0 marks an empty slot
-  std::uint16_t Flags;     // 1
-  std::uint8_t Value;      // 3
-  std::uint8_t Worst;      // 4
-  std::uint8_t Raw[6];     // 5: least significant byte first
-  std::uint8_t Reserved;   // 11
+  std::uint8_t Id;        // 0: 0 marks an empty slot
+  std::uint16_t Flags;    // 1
+  std::uint8_t Value;     // 3
+  std::uint8_t Worst;     // 4
+  std::uint8_t Raw[6];    // 5: least significant byte first
+  std::uint8_t Reserved;  // 11
 };
 static_assert(sizeof(SmartAttributeEntry) == 12);
 static_assert(offsetof(SmartAttributeEntry, Value) == 3);
@@ -138,16 +138,16 @@ static_assert(offsetof(ErrorLogCommand, TimestampMs) == 8);
 
 // The registers after the failed command, and when it happened.
 struct ErrorLogError {
-  std::uint8_t Reserved;            // 0
-  std::uint8_t Error;               // 1
-  std::uint8_t SectorCount;         // 2
-  std::uint8_t LbaLow;              // 3
-  std::uint8_t LbaMid;              // 4
-  std::uint8_t LbaHigh;             // 5
-  std::uint8_t Device;              // 6
-  std::uint8_t Status;              // 7
-  std::uint8_t Extended[19];        // 8
-  std::uint8_t State;               // 27
+  std::uint8_t Reserved;             // 0
+  std::uint8_t Error;                // 1
+  std::uint8_t SectorCount;          // 2
+  std::uint8_t LbaLow;               // 3
+  std::uint8_t LbaMid;               // 4
+  std::uint8_t LbaHigh;              // 5
+  std::uint8_t Device;               // 6
+  std::uint8_t Status;               // 7
+  std::uint8_t Extended[19];         // 8
+  std::uint8_t State;                // 27
   std::uint16_t LifeTimestampHours;  // 28
 };
 static_assert(sizeof(ErrorLogError) == 30);
@@ -166,12 +166,12 @@ static_assert(offsetof(ErrorLogEntry, Error) == 60);
 
 // SMART READ LOG, log address 1: the summary error log.
 struct SmartErrorLogSector {
-  std::uint8_t Version;                       // 0
-  std::uint8_t Index;                         // 1: entry (1-5) of the most recent error, 0 if none
-  ErrorLogEntry Entries[kErrorLogEntries];    // 2
-  std::uint16_t DeviceErrorCount;             // 452
-  std::uint8_t Reserved[57];                  // 454
-  std::uint8_t Checksum;                      // 511
+  std::uint8_t Version;                     // 0
+  std::uint8_t Index;                       // 1: entry (1-5) of the most recent error, 0 if none
+  ErrorLogEntry Entries[kErrorLogEntries];  // 2
+  std::uint16_t DeviceErrorCount;           // 452
+  std::uint8_t Reserved[57];                // 454
+  std::uint8_t Checksum;                    // 511
 };
 static_assert(sizeof(SmartErrorLogSector) == kAtaSectorSize);
 static_assert(offsetof(SmartErrorLogSector, Entries) == 2);

@@ -45,9 +45,8 @@ constexpr ProfileField kThresholdField = {"threshold", offsetof(SmartThresholdEn
 
 // Keys of the top level that are not data-sector fields.
 constexpr std::string_view kOtherKeys[] = {
-    "model",     "serial",           "firmware",  "identify_sector", "smart_enabled", "status",
-    "attributes", "data_sector",     "threshold_sector", "error_log", "error_log_sector", "self_test",
-    "fail"};
+    "model",       "serial",           "firmware",  "identify_sector",  "smart_enabled", "status", "attributes",
+    "data_sector", "threshold_sector", "error_log", "error_log_sector", "self_test",     "fail"};
 constexpr std::string_view kAttributeOtherKeys[] = {"threshold"};
 constexpr std::string_view kSelfTestKeys[] = {"reads", "result"};
 
@@ -170,7 +169,8 @@ DriveImage ParseDriveProfile(std::string_view text) {
   RejectUnknownKeys(profile, "", kDataFields, kOtherKeys);
 
   DriveImage image;
-  if (const Json* enabled = FindMember(profile, "smart_enabled")) image.smartEnabled = ReadBoolean(*enabled, "smart_enabled");
+  if (const Json* enabled = FindMember(profile, "smart_enabled"))
+    image.smartEnabled = ReadBoolean(*enabled, "smart_enabled");
   if (const Json* status = FindMember(profile, "status")) image.statusFailing = ReadStatus(*status);
   if (const Json* selfTest = FindMember(profile, "self_test")) image.selfTest = ReadSelfTest(*selfTest);
   if (const Json* fail = FindMember(profile, "fail")) ReadFailList(*fail, image);

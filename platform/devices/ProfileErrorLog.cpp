@@ -13,18 +13,26 @@ constexpr ProfileField kLogFields[] = {
 };
 
 constexpr ProfileField kCommandFields[] = {
-    {"dc", offsetof(ErrorLogCommand, DeviceControl), 1}, {"fr", offsetof(ErrorLogCommand, Features), 1},
-    {"sc", offsetof(ErrorLogCommand, SectorCount), 1},   {"ll", offsetof(ErrorLogCommand, LbaLow), 1},
-    {"lm", offsetof(ErrorLogCommand, LbaMid), 1},        {"lh", offsetof(ErrorLogCommand, LbaHigh), 1},
-    {"dr", offsetof(ErrorLogCommand, Device), 1},        {"cr", offsetof(ErrorLogCommand, Command), 1},
+    {"dc", offsetof(ErrorLogCommand, DeviceControl), 1},
+    {"fr", offsetof(ErrorLogCommand, Features), 1},
+    {"sc", offsetof(ErrorLogCommand, SectorCount), 1},
+    {"ll", offsetof(ErrorLogCommand, LbaLow), 1},
+    {"lm", offsetof(ErrorLogCommand, LbaMid), 1},
+    {"lh", offsetof(ErrorLogCommand, LbaHigh), 1},
+    {"dr", offsetof(ErrorLogCommand, Device), 1},
+    {"cr", offsetof(ErrorLogCommand, Command), 1},
     {"timestamp_ms", offsetof(ErrorLogCommand, TimestampMs), 4},
 };
 
 constexpr ProfileField kErrorFields[] = {
-    {"er", offsetof(ErrorLogError, Error), 1},     {"sc", offsetof(ErrorLogError, SectorCount), 1},
-    {"ll", offsetof(ErrorLogError, LbaLow), 1},    {"lm", offsetof(ErrorLogError, LbaMid), 1},
-    {"lh", offsetof(ErrorLogError, LbaHigh), 1},   {"dr", offsetof(ErrorLogError, Device), 1},
-    {"sr", offsetof(ErrorLogError, Status), 1},    {"state", offsetof(ErrorLogError, State), 1},
+    {"er", offsetof(ErrorLogError, Error), 1},
+    {"sc", offsetof(ErrorLogError, SectorCount), 1},
+    {"ll", offsetof(ErrorLogError, LbaLow), 1},
+    {"lm", offsetof(ErrorLogError, LbaMid), 1},
+    {"lh", offsetof(ErrorLogError, LbaHigh), 1},
+    {"dr", offsetof(ErrorLogError, Device), 1},
+    {"sr", offsetof(ErrorLogError, Status), 1},
+    {"state", offsetof(ErrorLogError, State), 1},
     {"hours", offsetof(ErrorLogError, LifeTimestampHours), 2},
 };
 

@@ -52,8 +52,7 @@ void RequireObject(const Json& value, const std::string& place) {
 void RejectUnknownKeys(const Json& object, const std::string& place, std::span<const ProfileField> fields,
                        std::span<const std::string_view> others) {
   for (const auto& [key, value] : object.items()) {
-    const bool isField =
-        std::any_of(fields.begin(), fields.end(), [&](const ProfileField& f) { return f.key == key; });
+    const bool isField = std::any_of(fields.begin(), fields.end(), [&](const ProfileField& f) { return f.key == key; });
     const bool isOther = std::find(others.begin(), others.end(), key) != others.end();
     if (!isField && !isOther) FailAt(place, "unknown key " + QuotedText(key));
   }
@@ -67,7 +66,8 @@ std::uint64_t ReadInteger(const Json& value, const std::string& place, std::uint
     return number;
   }
   if (value.is_number_integer()) FailAt(place, std::to_string(value.get<std::int64_t>()) + range);
-  if (value.is_number_float()) FailAt(place, value.dump() + " is not a whole number in range 0.." + std::to_string(max));
+  if (value.is_number_float())
+    FailAt(place, value.dump() + " is not a whole number in range 0.." + std::to_string(max));
   FailAt(place, std::string("expected an integer, found ") + value.type_name());
 }
 
@@ -91,14 +91,14 @@ AtaSector ReadHexSector(const Json& value, const std::string& place) {
   for (unsigned char c : hex) {
     if (std::isspace(c)) continue;
     if (!std::isxdigit(c)) {
-      FailAt(place, QuotedText(std::string(1, static_cast<char>(c))) + " at hex digit " + std::to_string(digits.size() + 1) +
-                        " is not a hex digit");
+      FailAt(place, QuotedText(std::string(1, static_cast<char>(c))) + " at hex digit " +
+                        std::to_string(digits.size() + 1) + " is not a hex digit");
     }
     digits += static_cast<char>(c);
   }
   if (digits.size() != 2 * kAtaSectorSize) {
-    FailAt(place, "expected " + std::to_string(2 * kAtaSectorSize) + " hex digits, found " +
-                      std::to_string(digits.size()));
+    FailAt(place,
+           "expected " + std::to_string(2 * kAtaSectorSize) + " hex digits, found " + std::to_string(digits.size()));
   }
   const auto nibble = [](char c) {
     return static_cast<std::uint8_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);

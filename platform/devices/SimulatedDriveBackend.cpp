@@ -49,8 +49,8 @@ class SimulatedDriveBackend final : public DeviceBackend {
     return {ERROR_SUCCESS, *number};
   }
 
-  DWORD Control(std::uint64_t device, DWORD controlCode, const BYTE* in, DWORD inLength, BYTE* out,
-                DWORD outLength, DWORD& bytesReturned) override {
+  DWORD Control(std::uint64_t device, DWORD controlCode, const BYTE* in, DWORD inLength, BYTE* out, DWORD outLength,
+                DWORD& bytesReturned) override {
     std::lock_guard lock(mutex_);
     bytesReturned = 0;
     SmartRequest request;

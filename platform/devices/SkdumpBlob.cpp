@@ -66,8 +66,8 @@ DriveImage ParseSkdumpBlob(std::string_view bytes) {
     if (bytes.size() - payload < length) {
       Reject(offset, "record " + PrintableTag(tag) + " of " + std::to_string(length) + " bytes is truncated");
     }
-    const auto known = std::find_if(std::begin(kKnownTags), std::end(kKnownTags),
-                                    [&](const KnownTag& k) { return k.tag == tag; });
+    const auto known =
+        std::find_if(std::begin(kKnownTags), std::end(kKnownTags), [&](const KnownTag& k) { return k.tag == tag; });
     if (known != std::end(kKnownTags)) {
       if (length != known->length) {
         Reject(offset, "record " + PrintableTag(tag) + " has " + std::to_string(length) + " bytes, expected " +
@@ -77,10 +77,18 @@ DriveImage ParseSkdumpBlob(std::string_view bytes) {
       if (repeated) Reject(offset, "record " + PrintableTag(tag) + " appears twice");
       repeated = true;
       switch (known->record) {
-        case BlobRecord::Identify: image.identify = CopySector(blob + payload); break;
-        case BlobRecord::Status: image.statusFailing = BigEndian32(blob + payload) == 0; break;
-        case BlobRecord::Data: image.data = CopySector(blob + payload); break;
-        case BlobRecord::Thresholds: image.thresholds = CopySector(blob + payload); break;
+        case BlobRecord::Identify:
+          image.identify = CopySector(blob + payload);
+          break;
+        case BlobRecord::Status:
+          image.statusFailing = BigEndian32(blob + payload) == 0;
+          break;
+        case BlobRecord::Data:
+          image.data = CopySector(blob + payload);
+          break;
+        case BlobRecord::Thresholds:
+          image.thresholds = CopySector(blob + payload);
+          break;
       }
     }
     offset = payload + length;

@@ -30,7 +30,8 @@ constexpr RequestShape kRequestShapes[] = {
 
 const RequestShape* FindShape(const IDEREGS& registers) {
   const auto found = std::find_if(std::begin(kRequestShapes), std::end(kRequestShapes), [&](const RequestShape& s) {
-    return s.command == registers.bCommandReg && (s.command != ATA_SMART_COMMAND || s.features == registers.bFeaturesReg);
+    return s.command == registers.bCommandReg &&
+           (s.command != ATA_SMART_COMMAND || s.features == registers.bFeaturesReg);
   });
   return found == std::end(kRequestShapes) ? nullptr : &*found;
 }

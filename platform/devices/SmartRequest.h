@@ -26,8 +26,8 @@ struct SmartRequest {
   BYTE driveNumber = 0;
 };
 
-constexpr BYTE kAtaErrorAbort = 0x04;            // ABRT in the error register
-constexpr BYTE kAtaStatusReadySeekDone = 0x50;   // DRDY | DSC after a command that went well
+constexpr BYTE kAtaErrorAbort = 0x04;           // ABRT in the error register
+constexpr BYTE kAtaStatusReadySeekDone = 0x50;  // DRDY | DSC after a command that went well
 
 // Checks the record the way the driver does before anything reaches a drive. Returns
 // ERROR_SUCCESS with `request` filled, or the error the call fails with:

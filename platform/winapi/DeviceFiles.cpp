@@ -72,8 +72,8 @@ ovix::platform::DeviceRequest DescribeRequest(const OpenDevice* device, DWORD co
   return request;
 }
 
-DWORD ServeControl(const OpenDevice* device, DWORD controlCode, LPVOID in, DWORD inLength, LPVOID out,
-                   DWORD outLength, DWORD& returned) {
+DWORD ServeControl(const OpenDevice* device, DWORD controlCode, LPVOID in, DWORD inLength, LPVOID out, DWORD outLength,
+                   DWORD& returned) {
   if (device == nullptr) return ERROR_INVALID_HANDLE;
   if ((in == nullptr && inLength != 0) || (out == nullptr && outLength != 0)) return ERROR_INVALID_PARAMETER;
   return device->backend->Control(device->device, controlCode, static_cast<const BYTE*>(in), inLength,
@@ -103,7 +103,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD, DWORD, LPVOID, DWORD, DWORD, HANDLE
   HandleTable& table = Handles();
   std::lock_guard lock(table.mutex);
   table.lastHandle += kHandleStep;
-  table.open.emplace(table.lastHandle, std::make_shared<OpenDevice>(OpenDevice{path, std::move(backend), opened.Device}));
+  table.open.emplace(table.lastHandle,
+                     std::make_shared<OpenDevice>(OpenDevice{path, std::move(backend), opened.Device}));
   return reinterpret_cast<HANDLE>(table.lastHandle);
 }
 
@@ -126,8 +127,8 @@ BOOL CloseHandle(HANDLE hObject) {
   return TRUE;
 }
 
-BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
-                     LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPVOID) {
+BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer,
+                     DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPVOID) {
   const std::shared_ptr<OpenDevice> device = FindDevice(hDevice);
   ovix::platform::DeviceRequest request =
       DescribeRequest(device.get(), dwIoControlCode, lpInBuffer, nInBufferSize, nOutBufferSize);

@@ -45,8 +45,8 @@ class AtaRequests : public ::testing::Test {
 };
 
 TEST_F(AtaRequests, IdentifyCarriesTextsInAtaOrderAndASignedChecksum) {
-  const HANDLE device = UseProfile(
-      R"({"model": "WDC WD5000AAKS-00TMA0", "serial": "WD-WCAPW1234567", "firmware": "12.01C01"})");
+  const HANDLE device =
+      UseProfile(R"({"model": "WDC WD5000AAKS-00TMA0", "serial": "WD-WCAPW1234567", "firmware": "12.01C01"})");
   const SmartCall call = SendData(device, IdentifyRegisters());
   ASSERT_TRUE(call.ok);
   EXPECT_EQ(call.returned, kSectorResultLength);
@@ -155,8 +155,9 @@ TEST_F(AtaRequests, ErrorLogIndexMayBeGivenAndADriveWithoutALogAnswersZeros) {
   drives_.Add("1.json", R"({})");
   drives_.Use();
   const OpenedDevice withLog("\\\\.\\PhysicalDrive0");
-  EXPECT_EQ(platform::FromSector<platform::SmartErrorLogSector>(SendData(withLog.Get(), ReadLogRegisters(1)).Sector()).Index,
-            5);
+  EXPECT_EQ(
+      platform::FromSector<platform::SmartErrorLogSector>(SendData(withLog.Get(), ReadLogRegisters(1)).Sector()).Index,
+      5);
   const OpenedDevice withoutLog("\\\\.\\PhysicalDrive1");
   const SmartCall call = SendData(withoutLog.Get(), ReadLogRegisters(1));
   ASSERT_TRUE(call.ok);
@@ -172,13 +173,13 @@ TEST_F(AtaRequests, SectorKeysWinOverFields) {
     data[i] = static_cast<BYTE>(255 - i);  // checksum deliberately left wrong: served as given
   }
   const HANDLE device = UseProfile(R"({"model": "IGNORED", "attributes": [{"id": 9, "value": 1}],
-      "identify_sector": ")" + HexSector(identify.data()) + R"(", "data_sector": ")" +
-                                   HexSector(data.data()) + R"("})");
+      "identify_sector": ")" + HexSector(identify.data()) +
+                                   R"(", "data_sector": ")" + HexSector(data.data()) + R"("})");
   EXPECT_EQ(SendData(device, IdentifyRegisters()).Sector(), identify);
   EXPECT_EQ(SendData(device, SmartRegisters(SMART_READ_DATA)).Sector(), data);
   // The threshold sector still comes from the fields.
-  const auto thresholds =
-      platform::FromSector<platform::SmartThresholdSector>(SendData(device, SmartRegisters(SMART_READ_THRESHOLDS)).Sector());
+  const auto thresholds = platform::FromSector<platform::SmartThresholdSector>(
+      SendData(device, SmartRegisters(SMART_READ_THRESHOLDS)).Sector());
   EXPECT_EQ(thresholds.Thresholds[0].Id, 9);
 }
 
@@ -232,8 +233,9 @@ TEST_F(AtaRequests, SmartRequestsWithoutTheSignatureAreAborted) {
     BYTE features;
     bool dataIn;
   };
-  const Case kCases[] = {{SMART_READ_DATA, true},   {SMART_READ_THRESHOLDS, true},        {SMART_READ_LOG, true},
-                         {SMART_RETURN_STATUS, false}, {SMART_ENABLE_OPERATIONS, false}, {SMART_EXECUTE_OFFLINE_IMMEDIATE, false}};
+  const Case kCases[] = {{SMART_READ_DATA, true},          {SMART_READ_THRESHOLDS, true},
+                         {SMART_READ_LOG, true},           {SMART_RETURN_STATUS, false},
+                         {SMART_ENABLE_OPERATIONS, false}, {SMART_EXECUTE_OFFLINE_IMMEDIATE, false}};
   for (const Case& c : kCases) {
     for (const auto& [low, high] : {std::pair<BYTE, BYTE>{0, 0}, {0x4F, 0}, {0, 0xC2}, {0xC2, 0x4F}}) {
       AtaRegisters registers = c.features == SMART_READ_LOG ? ReadLogRegisters(1) : SmartRegisters(c.features);
@@ -324,8 +326,8 @@ TEST_F(AtaRequests, ReadLogServesOnlyOneSectorOfTheSummaryLog) {
     BYTE count;
     bool served;
   };
-  const Case kCases[] = {{1, 1, true}, {0, 1, false}, {2, 1, false}, {6, 1, false}, {0x80, 1, false},
-                         {0xE0, 1, false}, {1, 0, false}, {1, 2, false}};
+  const Case kCases[] = {{1, 1, true},     {0, 1, false},    {2, 1, false}, {6, 1, false},
+                         {0x80, 1, false}, {0xE0, 1, false}, {1, 0, false}, {1, 2, false}};
   for (const Case& c : kCases) {
     const SmartCall call = SendData(device, ReadLogRegisters(c.address, c.count));
     EXPECT_EQ(call.ok == TRUE, c.served) << int(c.address) << "/" << int(c.count);

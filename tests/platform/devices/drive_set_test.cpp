@@ -60,21 +60,29 @@ TEST_F(DriveSet, DrivesAreNumberedByByteWiseFileNameOrder) {
 }
 
 TEST_F(DriveSet, OnlyCanonicalDriveNumbersNameADrive) {
-  for (int i = 0; i < 12; ++i) drives_.Add((i < 10 ? "0" : "") + std::to_string(i) + ".json", Profile("D" + std::to_string(i)));
+  for (int i = 0; i < 12; ++i)
+    drives_.Add((i < 10 ? "0" : "") + std::to_string(i) + ".json", Profile("D" + std::to_string(i)));
   drives_.Use();
   struct Case {
     const char* path;
     const char* model;
   };
   const Case kCases[] = {
-      {"\\\\.\\PhysicalDrive0", "D0"},       {"\\\\.\\PhysicalDrive11", "D11"},
-      {"\\\\.\\PhysicalDrive12", nullptr},   {"\\\\.\\PhysicalDrive00", nullptr},
-      {"\\\\.\\PhysicalDrive01", nullptr},   {"\\\\.\\PhysicalDrive+1", nullptr},
-      {"\\\\.\\PhysicalDrive-1", nullptr},   {"\\\\.\\PhysicalDrive 1", nullptr},
-      {"\\\\.\\PhysicalDrive1 ", nullptr},   {"\\\\.\\PhysicalDrive1x", nullptr},
-      {"\\\\.\\PhysicalDrive", nullptr},     {"\\\\.\\PhysicalDrive4294967295", nullptr},
+      {"\\\\.\\PhysicalDrive0", "D0"},
+      {"\\\\.\\PhysicalDrive11", "D11"},
+      {"\\\\.\\PhysicalDrive12", nullptr},
+      {"\\\\.\\PhysicalDrive00", nullptr},
+      {"\\\\.\\PhysicalDrive01", nullptr},
+      {"\\\\.\\PhysicalDrive+1", nullptr},
+      {"\\\\.\\PhysicalDrive-1", nullptr},
+      {"\\\\.\\PhysicalDrive 1", nullptr},
+      {"\\\\.\\PhysicalDrive1 ", nullptr},
+      {"\\\\.\\PhysicalDrive1x", nullptr},
+      {"\\\\.\\PhysicalDrive", nullptr},
+      {"\\\\.\\PhysicalDrive4294967295", nullptr},
       {"\\\\.\\PhysicalDrive18446744073709551616", nullptr},
-      {"\\\\.\\physicaldrive1", nullptr},    {"\\\\.\\PhysicalDisk1", nullptr},
+      {"\\\\.\\physicaldrive1", nullptr},
+      {"\\\\.\\PhysicalDisk1", nullptr},
       {"\\\\.\\C:", nullptr},
   };
   for (const Case& c : kCases) {

@@ -44,15 +44,18 @@ const Case kCases[] = {
     {"1.json", "[]", "must be a JSON object, found array"},
     {"1.json", R"({"modle": "X"})", R"(unknown key "modle")"},
     {"1.json", R"({"attributes": [{"id": 1, "thresh": 2}]})", R"(attributes[0]: unknown key "thresh")"},
-    {"1.json", R"({"error_log": {"entries": [{"error": {"hour": 1}}]}})", R"(error_log.entries[0].error: unknown key "hour")"},
+    {"1.json", R"({"error_log": {"entries": [{"error": {"hour": 1}}]}})",
+     R"(error_log.entries[0].error: unknown key "hour")"},
     {"1.json", R"({"self_test": {"reads": 1, "rsult": 0}})", R"(self_test: unknown key "rsult")"},
     {"1.json", R"({"model": 5})", "model: expected a string, found number"},
     {"1.json", R"({"smart_enabled": "yes"})", "smart_enabled: expected true or false, found string"},
     {"1.json", R"({"revision": "16"})", "revision: expected an integer, found string"},
     {"1.json", R"({"attributes": {}})", "attributes: expected an array, found object"},
     {"1.json", R"({"error_log": []})", "error_log: expected an object, found array"},
-    {"1.json", R"({"attributes": [{}, {}, {}, {"id": 1, "value": 300}]})", "attributes[3].value: 300 is out of range 0..255"},
-    {"1.json", R"({"attributes": [{"raw": 281474976710656}]})", "attributes[0].raw: 281474976710656 is out of range 0..281474976710655"},
+    {"1.json", R"({"attributes": [{}, {}, {}, {"id": 1, "value": 300}]})",
+     "attributes[3].value: 300 is out of range 0..255"},
+    {"1.json", R"({"attributes": [{"raw": 281474976710656}]})",
+     "attributes[0].raw: 281474976710656 is out of range 0..281474976710655"},
     {"1.json", R"({"attributes": [{"flags": 65536}]})", "attributes[0].flags: 65536 is out of range 0..65535"},
     {"1.json", R"({"revision": -1})", "revision: -1 is out of range 0..65535"},
     {"1.json", R"({"offline_time": 1.5})", "offline_time: 1.5 is not a whole number"},
@@ -60,7 +63,8 @@ const Case kCases[] = {
     {"1.json", R"({"smart_capability": 65536})", "smart_capability: 65536 is out of range 0..65535"},
     {"1.json", R"({"error_log": {"entries": [{"commands": [{}, {"timestamp_ms": 4294967296}]}]}})",
      "error_log.entries[0].commands[1].timestamp_ms: 4294967296 is out of range 0..4294967295"},
-    {"1.json", R"({"error_log": {"entries": [{"error": {"hours": 65536}}]}})", "error_log.entries[0].error.hours: 65536 is out of range 0..65535"},
+    {"1.json", R"({"error_log": {"entries": [{"error": {"hours": 65536}}]}})",
+     "error_log.entries[0].error.hours: 65536 is out of range 0..65535"},
     {"1.json", R"({"error_log": {"error_count": 65536}})", "error_log.error_count: 65536 is out of range 0..65535"},
     {"1.json", R"({"self_test": {"result": 16}})", "self_test.result: 16 is out of range 0..15"},
     {"1.json", R"({"self_test": {"reads": 65536}})", "self_test.reads: 65536 is out of range 0..65535"},
@@ -71,16 +75,21 @@ const Case kCases[] = {
     {"1.json", R"({"model": "01234567890123456789012345678901234567890"})", "model: 41 characters, at most 40 allowed"},
     {"1.json", R"({"serial": "012345678901234567890"})", "serial: 21 characters, at most 20 allowed"},
     {"1.json", R"({"firmware": "012345678"})", "firmware: 9 characters, at most 8 allowed"},
-    {"1.json", R"({"data_sector": ")" + kZeroHex.substr(2) + "\"}", "data_sector: expected 1024 hex digits, found 1022"},
-    {"1.json", R"({"identify_sector": ")" + kZeroHex + "00\"}", "identify_sector: expected 1024 hex digits, found 1026"},
-    {"1.json", R"({"threshold_sector": ")" + kZeroHex.substr(1) + "g\"}", R"(threshold_sector: "g" at hex digit 1024 is not a hex digit)"},
+    {"1.json", R"({"data_sector": ")" + kZeroHex.substr(2) + "\"}",
+     "data_sector: expected 1024 hex digits, found 1022"},
+    {"1.json", R"({"identify_sector": ")" + kZeroHex + "00\"}",
+     "identify_sector: expected 1024 hex digits, found 1026"},
+    {"1.json", R"({"threshold_sector": ")" + kZeroHex.substr(1) + "g\"}",
+     R"(threshold_sector: "g" at hex digit 1024 is not a hex digit)"},
     {"1.json", R"({"error_log_sector": 0})", "error_log_sector: expected a string, found number"},
     {"1.json", R"({"status": "broken"})", R"(status: "broken" is not one of ok, failing)"},
-    {"1.json", R"({"fail": ["open", "explode"]})", R"(fail[1]: "explode" is not one of open, identify, status, enable)"},
+    {"1.json", R"({"fail": ["open", "explode"]})",
+     R"(fail[1]: "explode" is not one of open, identify, status, enable)"},
     {"1.json", R"({"fail": "open"})", "fail: expected an array, found string"},
     {"1.skdump", Record("IDFY", 512, 100), R"(record "IDFY" of 512 bytes is truncated at byte 0)"},
     {"1.skdump", Record("IDFY", 512) + "SMD", "truncated record header at byte 520"},
-    {"1.skdump", Record("IDFY", 512) + Record("SMDT", 4096, 3), R"(record "SMDT" of 4096 bytes is truncated at byte 520)"},
+    {"1.skdump", Record("IDFY", 512) + Record("SMDT", 4096, 3),
+     R"(record "SMDT" of 4096 bytes is truncated at byte 520)"},
     {"1.skdump", Record("IDFY", 500), R"(record "IDFY" has 500 bytes, expected 512)"},
     {"1.skdump", Record("IDFY", 512) + Record("SMST", 2), R"(record "SMST" has 2 bytes, expected 4)"},
     {"1.skdump", Record("IDFY", 512) + Record("SMTH", 511), R"(record "SMTH" has 511 bytes, expected 512)"},
@@ -115,7 +124,8 @@ TEST_P(MalformedDriveFiles, AreRefusedByNameAndKeepThePreviousSet) {
 
   const OpenedDevice device("\\\\.\\PhysicalDrive0");
   ASSERT_TRUE(device.IsOpen());
-  const auto identify = platform::FromSector<platform::AtaIdentifySector>(SendData(device.Get(), IdentifyRegisters()).Sector());
+  const auto identify =
+      platform::FromSector<platform::AtaIdentifySector>(SendData(device.Get(), IdentifyRegisters()).Sector());
   EXPECT_EQ(std::string(identify.Model, 8), "RPVEOISU");  // "PREVIOUS" in ATA byte order
   EXPECT_FALSE(OpenedDevice("\\\\.\\PhysicalDrive1").IsOpen());
 }

@@ -92,8 +92,8 @@ inline SmartCall SendRequest(HANDLE device, DWORD controlCode, const AtaRegister
   SmartCall call;
   call.out.assign(std::max<DWORD>(outLength, 1), 0);
   SetLastError(ERROR_SUCCESS);
-  call.ok = DeviceIoControl(device, controlCode, in.data(), inLength, call.out.data(), outLength, &call.returned,
-                            nullptr);
+  call.ok =
+      DeviceIoControl(device, controlCode, in.data(), inLength, call.out.data(), outLength, &call.returned, nullptr);
   call.error = call.ok ? ERROR_SUCCESS : GetLastError();
   return call;
 }

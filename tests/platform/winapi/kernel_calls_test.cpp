@@ -170,7 +170,7 @@ TEST_F(KernelCalls, OpenHandleKeepsTheDriveSetItWasOpenedOn) {
   const SmartCall call = SendData(device.Get(), IdentifyRegisters());
   ASSERT_TRUE(call.ok);
   const auto identify = ovix::platform::FromSector<ovix::platform::AtaIdentifySector>(call.Sector());
-  EXPECT_EQ(std::string(identify.Model, 6), "ESOCDN");  // "SECOND" in ATA byte order
+  EXPECT_EQ(std::string(identify.Model, 6), "ESOCDN");           // "SECOND" in ATA byte order
   EXPECT_FALSE(OpenedDevice("\\\\.\\PhysicalDrive1").IsOpen());  // the new set has one drive
 }
 
