@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "DeviceBackend.h"
 #include "OvixPlatform.h"
 #include "SmartCalls.h"
 #include "TestDrives.h"
@@ -183,6 +184,51 @@ TEST_F(KernelCalls, DeviceControlWithoutBuffersFailsCleanly) {
   EXPECT_EQ(returned, 0u);
   EXPECT_EQ(DeviceIoControl(device.Get(), SMART_RCV_DRIVE_DATA, nullptr, 0, nullptr, 0, nullptr, nullptr), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// A backend that records what the OS-call layer hands it.
+class RecordingBackend : public platform::DeviceBackend {
+ public:
+  platform::DeviceOpenResult Open(const std::string& path) override {
+    opened.push_back(path);
+    return {ERROR_SUCCESS, 40 + opened.size()};
+  }
+  DWORD Control(std::uint64_t device, DWORD controlCode, const BYTE*, DWORD inLength, BYTE*, DWORD outLength,
+                DWORD& bytesReturned) override {
+    controlled.push_back(device);
+    bytesReturned = inLength + outLength;
+    return controlCode == 1 ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+  }
+  void Close(std::uint64_t device) override { closed.push_back(device); }
+
+  std::vector<std::string> opened;
+  std::vector<std::uint64_t> controlled;
+  std::vector<std::uint64_t> closed;
+};
+
+TEST(DeviceRouting, CallsReachTheBackendTheHandleWasOpenedOnWithItsDeviceId) {
+  auto recording = std::make_shared<RecordingBackend>();
+  platform::InstallDeviceBackend(recording);
+  const HANDLE first = OpenDevice("\\\\.\\Anything");
+  const HANDLE second = OpenDevice("\\\\.\\PhysicalDrive7");
+  SimulatedDriveSet().Use();  // another backend takes over; open handles keep the recording one
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+
+  BYTE in[40] = {};
+  BYTE out[8] = {};
+  DWORD returned = 0;
+  EXPECT_EQ(DeviceIoControl(second, 1, in, 40, out, 8, &returned, nullptr), TRUE);
+  EXPECT_EQ(returned, 48u);
+  EXPECT_EQ(DeviceIoControl(first, 2, in, 40, out, 8, &returned, nullptr), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  EXPECT_EQ(CloseHandle(second), TRUE);
+  EXPECT_EQ(CloseHandle(first), TRUE);
+
+  EXPECT_EQ(recording->opened, (std::vector<std::string>{"\\\\.\\Anything", "\\\\.\\PhysicalDrive7"}));
+  EXPECT_EQ(recording->controlled, (std::vector<std::uint64_t>{42, 41}));
+  EXPECT_EQ(recording->closed, (std::vector<std::uint64_t>{42, 41}));
+  EXPECT_EQ(recording.use_count(), 1);  // nothing holds the backend once its handles are closed
 }
 
 }  // namespace
