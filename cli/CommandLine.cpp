@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <string>
 
 #include "ExitCodes.h"
 
@@ -26,10 +27,32 @@ const char* const kExitCodeHelp =
 
 namespace {
 
+// Drive numbers and poll intervals: a plain non-negative number. The interval also has an upper
+// bound, since a sleep of "inf" or 1e300 seconds cannot be represented.
+const CLI::Validator kNotNegative(
+    [](std::string& text) {
+      try {
+        return std::stod(text) < 0 ? std::string("must not be negative") : std::string();
+      } catch (const std::exception&) {
+        return "not a number: " + text;
+      }
+    },
+    "NONNEGATIVE");
+const CLI::Validator kPollInterval(
+    [](std::string& text) {
+      try {
+        const double seconds = std::stod(text);
+        return seconds >= 0 && seconds <= 86400 ? std::string() : std::string("must be 0 to 86400 seconds");
+      } catch (const std::exception&) {
+        return "not a number: " + text;
+      }
+    },
+    "SECONDS");
+
 void AddWaitOptions(CLI::App* command, Options& options) {
   command->add_flag("--wait", options.Wait, "Follow the self-test until it is no longer in progress");
   command->add_option("--interval", options.IntervalSeconds, "Seconds between two polls while waiting")
-      ->check(CLI::NonNegativeNumber)
+      ->check(kPollInterval)
       ->capture_default_str();
 }
 
@@ -54,7 +77,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
                      ->check(CLI::ExistingDirectory);
   sample->excludes(folder);
   auto* driveOption = app.add_option("-d,--drive", drive, "Drive number (default: the first drive with a model)")
-                          ->check(CLI::NonNegativeNumber);
+                          ->check(kNotNegative);
   auto* limitOption = app.add_option("--warning-limit", warningLimit,
                                      "Warning limit for normalised values (default 90)");
   app.add_flag("--trace", options.Trace, "Print every device request to standard error");

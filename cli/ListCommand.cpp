@@ -17,9 +17,9 @@ int RunList(CommandContext& context) {
     for (int number = 0; number < session.DriveCount(); ++number) {
       const OvixDriveInfo* drive = smart.GetDriveInfo(number);
       drives.push_back({{"drive", drive->Number},
-                        {"model", Latin1ToUtf8(drive->Model)},
-                        {"serial", Latin1ToUtf8(drive->Serial)},
-                        {"firmware", Latin1ToUtf8(drive->Firmware)}});
+                        {"model", ToUtf8(drive->Model)},
+                        {"serial", ToUtf8(drive->Serial)},
+                        {"firmware", ToUtf8(drive->Firmware)}});
     }
     context.out << drives.dump(2) << '\n';
     return kExitOk;

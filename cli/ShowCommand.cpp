@@ -79,7 +79,7 @@ void PrintJson(const DriveSnapshot& s, std::ostream& out) {
     if (info.Id == 0) continue;
     attributes.push_back({{"slot", slot},
                           {"id", info.Id},
-                          {"name", Latin1ToUtf8(info.Name)},
+                          {"name", ToUtf8(info.Name)},
                           {"value", info.Value},
                           {"worst", info.Worst},
                           {"limit", info.Limit},
@@ -90,9 +90,9 @@ void PrintJson(const DriveSnapshot& s, std::ostream& out) {
   }
   const nlohmann::ordered_json drive = {
       {"drive", s.Number},
-      {"model", Latin1ToUtf8(s.Model)},
-      {"serial", Latin1ToUtf8(s.Serial)},
-      {"firmware", Latin1ToUtf8(s.Firmware)},
+      {"model", ToUtf8(s.Model)},
+      {"serial", ToUtf8(s.Serial)},
+      {"firmware", ToUtf8(s.Firmware)},
       {"temperature_celsius", s.Temperature ? nlohmann::ordered_json(*s.Temperature) : nlohmann::ordered_json(nullptr)},
       {"revision", s.Revision},
       {"full_range", s.FullRange},

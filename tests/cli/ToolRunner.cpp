@@ -1,0 +1,118 @@
+// fork/exec of the tool with its standard output on a pipe or a pseudo-terminal.
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "TestDrives.h"
+
+namespace ovix::testing {
+
+namespace {
+
+void Drain(int outFd, int errFd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      // End of file, or EIO from a pseudo-terminal whose other side has closed.
+      fds[i].fd = -1;
+      --open;
+    }
+  }
+}
+
+[[noreturn]] void ExecTool(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
+  if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  std::string program = OVIX_CLI_TOOL;
+  argv.push_back(program.data());
+  std::vector<std::string> copies(arguments);
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+int StatusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+}  // namespace
+
+ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                     StandardOutput output) {
+  int errPipe[2];
+  if (pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  int outFd = -1;
+  pid_t child = -1;
+  if (output == StandardOutput::Terminal) {
+    child = forkpty(&outFd, nullptr, nullptr, nullptr);
+  } else {
+    int outPipe[2];
+    if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+    child = fork();
+    if (child == 0) {
+      dup2(outPipe[1], STDOUT_FILENO);
+      close(outPipe[0]);
+      close(outPipe[1]);
+    } else {
+      close(outPipe[1]);
+      outFd = outPipe[0];
+    }
+  }
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    dup2(errPipe[1], STDERR_FILENO);
+    close(errPipe[0]);
+    close(errPipe[1]);
+    ExecTool(arguments, workingDirectory);
+  }
+  close(errPipe[1]);
+
+  ToolRun run;
+  Drain(outFd, errPipe[0], run.Out, run.Err);
+  close(outFd);
+  close(errPipe[0]);
+  int waitStatus = 0;
+  while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+  }
+  run.Status = StatusOf(waitStatus);
+  return run;
+}
+
+std::string GoldenPath(const std::string& name) { return std::string(OVIX_CLI_GOLDEN) + "/" + name; }
+
+void ExpectMatchesGolden(const std::string& actual, const std::string& name) {
+  const char* update = std::getenv("OVIX_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    WriteFileBytes(GoldenPath(name), actual);
+    ADD_FAILURE() << "golden file " << name << " rewritten; check it and run again without OVIX_UPDATE_GOLDEN";
+    return;
+  }
+  EXPECT_EQ(ReadFileBytes(GoldenPath(name)), actual) << "output differs from golden file " << name;
+}
+
+}  // namespace ovix::testing

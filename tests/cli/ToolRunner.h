@@ -1,0 +1,27 @@
+// Runs the built ovixsmart program as a subprocess and captures what it prints and its status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ovix::testing {
+
+struct ToolRun {
+  int Status = -1;  // exit status; 128 + signal number when it was killed
+  std::string Out;
+  std::string Err;
+};
+
+enum class StandardOutput { Pipe, Terminal };
+
+// `arguments` exclude the program name; an empty `workingDirectory` keeps the test's own.
+ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::string& workingDirectory = "",
+                     StandardOutput output = StandardOutput::Pipe);
+
+// tests/cli/golden/<name>
+std::string GoldenPath(const std::string& name);
+// Compares with a golden file byte for byte. With OVIX_UPDATE_GOLDEN=1 in the environment the
+// file is written instead and the test fails, so that an update is never silent.
+void ExpectMatchesGolden(const std::string& actual, const std::string& name);
+
+}  // namespace ovix::testing

@@ -1,0 +1,63 @@
+// Atomic replacement of the files the tool writes (metrics for the textfile collector).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "ExitCodes.h"
+#include "FileOutput.h"
+#include "TestDrives.h"
+
+namespace ovix::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using ovix::testing::ReadFileBytes;
+using ovix::testing::TempDir;
+using ovix::testing::WriteFileBytes;
+
+int EntriesIn(const std::string& folder) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
+TEST(ReplaceFileAtomically, ReplacesTheTargetAndLeavesNoTemporaryBehind) {
+  TempDir dir;
+  const std::string target = dir.File("ovixsmart.prom");
+  WriteFileBytes(target, "old contents, longer than the new ones\n");
+  const mode_t previous = umask(022);
+  ReplaceFileAtomically(target, "new\n");
+  umask(previous);
+
+  EXPECT_EQ(ReadFileBytes(target), "new\n");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u) << "the collector may run as another user";
+}
+
+TEST(ReplaceFileAtomically, AMissingFolderFailsWithFileStatusAndTheTargetsName) {
+  TempDir dir;
+  const std::string target = dir.File("missing/ovixsmart.prom");
+  try {
+    ReplaceFileAtomically(target, "x\n");
+    FAIL() << "no error";
+  } catch (const CliError& error) {
+    EXPECT_EQ(error.Code(), kExitFile);
+    EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
+  }
+}
+
+TEST(ReplaceFileAtomically, AFolderInTheTargetsPlaceIsLeftAsItWas) {
+  TempDir dir;
+  const std::string target = dir.File("taken");
+  fs::create_directory(target);
+  WriteFileBytes(target + "/inside", "kept");
+  EXPECT_THROW(ReplaceFileAtomically(target, "x\n"), CliError);
+  EXPECT_EQ(ReadFileBytes(target + "/inside"), "kept");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1) << "the temporary file must be removed";
+}
+
+}  // namespace
+}  // namespace ovix::cli

@@ -1,0 +1,61 @@
+// Each command on the bundled sample drives, compared byte for byte with its golden output, with
+// the exit status that goes with it.
+#include <gtest/gtest.h>
+
+#include "ToolRunner.h"
+
+namespace ovix::testing {
+namespace {
+
+struct Case {
+  const char* golden;
+  std::vector<std::string> arguments;
+  int status;
+};
+
+const Case kCases[] = {
+    {"list.txt", {"--sample", "list"}, 0},
+    {"list.txt", {"list", "--sample"}, 0},  // global options also after the command
+    {"list.json", {"--sample", "list", "--json"}, 0},
+    {"show-0-healthy-253.txt", {"--sample", "-d", "0", "show"}, 0},
+    {"show-0-healthy-253.txt", {"--sample", "show"}, 0},  // the first drive with a model
+    {"show-2-failing.txt", {"--sample", "-d", "2", "show"}, 4},
+    {"show-2-failing.json", {"--sample", "-d", "2", "show", "--json"}, 4},
+    {"show-4-no-temperature.txt", {"--sample", "-d", "4", "show"}, 0},
+    {"show-1-warning-limit-100.txt", {"--sample", "-d", "1", "--warning-limit", "100", "show"}, 3},
+    {"show-2-warning-limit-0.json", {"--sample", "-d", "2", "--warning-limit", "0", "show", "--json"}, 4},
+    {"csv-1.txt", {"--sample", "-d", "1", "csv"}, 0},
+    {"csv-2.txt", {"--sample", "-d", "2", "csv"}, 4},
+    {"metrics.prom", {"--sample", "metrics"}, 0},
+    {"selftest-status-3.txt", {"--sample", "-d", "3", "selftest-status"}, 0},
+    {"selftest-short-wait-3.txt", {"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "0"}, 0},
+    {"selftest-extended-3.txt", {"--sample", "-d", "3", "selftest", "extended"}, 0},
+};
+
+TEST(GoldenOutput, EveryCommandOnTheSampleDrives) {
+  for (const Case& c : kCases) {
+    std::string command;
+    for (const std::string& argument : c.arguments) command += " " + argument;
+    SCOPED_TRACE("ovixsmart" + command);
+    const ToolRun run = RunOvixSmart(c.arguments);
+    EXPECT_EQ(run.Status, c.status);
+    EXPECT_EQ(run.Err, "");
+    ExpectMatchesGolden(run.Out, c.golden);
+  }
+}
+
+TEST(GoldenOutput, HelpListsEveryCommandAndExitStatus) {
+  const ToolRun run = RunOvixSmart({"--help"});
+  EXPECT_EQ(run.Status, 0);
+  for (const char* text : {"list", "show", "report", "csv", "selftest-status", "track", "metrics", "--sample",
+                           "--drives", "--trace", "--warning-limit", "Exit status:", "  3  an attribute",
+                           "  4  an attribute", "  5  a file"}) {
+    EXPECT_NE(run.Out.find(text), std::string::npos) << text;
+  }
+  const ToolRun version = RunOvixSmart({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out.rfind("ovixsmart ", 0), 0u) << version.Out;
+}
+
+}  // namespace
+}  // namespace ovix::testing
