@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "ExitCodes.h"
 
@@ -106,6 +107,14 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    // CLI11 reports an unknown word before the command as a missing command; name the word.
+    const std::vector<std::string> unparsed = app.remaining();
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && !unparsed.empty()) {
+      const char* kind = unparsed.front().starts_with('-') ? "option" : "command";
+      std::cerr << "ovixsmart: unknown " << kind << " '" << unparsed.front()
+                << "'\nRun with --help for more information.\n";
+      return kExitUsage;
+    }
     const int printed = app.exit(error);
     return printed == 0 ? kExitOk : kExitUsage;
   }

@@ -1,0 +1,133 @@
+// Every failure the tool reports: its exit status and its one-line message on standard error.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "TestDrives.h"
+#include "ToolRunner.h"
+
+namespace ovix::testing {
+namespace {
+
+// Drive folders the cases name as "{name}".
+class DriveFolders {
+ public:
+  DriveFolders() {
+    Add("empty", "", "");
+    Add("malformed", "0.json", R"({"model": "M", "attributes": [ {"id": 300} ]})");
+    Add("unreadable", "0.json", R"({"model": "M", "serial": "S", "fail": ["read_data"]})");
+    Add("refuses-self-test", "0.json",
+        R"({"model": "M", "serial": "S", "offline_capability": 16, "fail": ["self_test"]})");
+    Add("no-model", "0.json", R"({"serial": "S"})");
+  }
+  std::string Expand(const std::string& text) const {
+    std::string out = text;
+    for (const auto& [name, path] : paths_) {
+      const std::string key = "{" + name + "}";
+      for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key)) out.replace(at, key.size(), path);
+    }
+    return out;
+  }
+
+ private:
+  void Add(const std::string& name, const std::string& file, const std::string& contents) {
+    auto dir = std::make_unique<TempDir>();
+    if (!file.empty()) WriteFileBytes(dir->File(file), contents);
+    paths_[name] = dir->Path();
+    dirs_.push_back(std::move(dir));
+  }
+  std::vector<std::unique_ptr<TempDir>> dirs_;
+  std::map<std::string, std::string> paths_;
+};
+
+struct Case {
+  const char* what;
+  std::vector<std::string> arguments;
+  int status;
+  std::string message;  // the whole of standard error, or its start when it ends in "..."
+};
+
+const Case kCases[] = {
+    {"no command", {"--sample"}, 1, "A subcommand is required\n..."},
+    {"unknown command", {"--sample", "frobnicate"}, 1, "ovixsmart: unknown command 'frobnicate'\n..."},
+    {"unknown option", {"--sample", "-x"}, 1, "ovixsmart: unknown option '-x'\n..."},
+    {"unknown option after the command", {"--sample", "list", "-x"}, 1,
+     "The following argument was not expected: -x\n..."},
+    {"two drive sources", {"--sample", "--drives", "{empty}", "list"}, 1, "--sample excludes --drives\n..."},
+    {"negative drive number", {"--sample", "-d", "-1", "list"}, 1, "--drive: must not be negative\n..."},
+    {"unknown self-test", {"--sample", "selftest", "bogus"}, 1, "kind: bogus not in {short,extended,conveyance}\n..."},
+    {"negative interval", {"--sample", "selftest-status", "--interval", "-1"}, 1,
+     "--interval: must be 0 to 86400 seconds\n..."},
+    {"option of another command", {"--sample", "csv", "--json"}, 1,
+     "The following argument was not expected: --json\n..."},
+    {"missing drive folder", {"--drives", "{empty}/nowhere", "list"}, 1,
+     "--drives: Directory does not exist: {empty}/nowhere\n..."},
+    {"drive number out of range", {"--sample", "-d", "9", "show"}, 2,
+     "ovixsmart: drive 9 out of range: 5 drives found (0..4)\n"},
+    {"no drive found", {"--drives", "{empty}", "list"}, 2, "ovixsmart: no drive found in {empty}\n"},
+    {"no drive found, one drive asked for", {"--drives", "{empty}", "-d", "0", "show"}, 2,
+     "ovixsmart: no drive found in {empty}\n"},
+    {"malformed drive folder", {"--drives", "{malformed}", "list"}, 2, "ovixsmart: {malformed}/0.json..."},
+    {"drive that does not answer", {"--drives", "{unreadable}", "show"}, 2,
+     "ovixsmart: drive 0 does not answer S.M.A.R.T. requests\n"},
+    {"drive that does not answer, status", {"--drives", "{unreadable}", "selftest-status"}, 2,
+     "ovixsmart: drive 0 does not answer S.M.A.R.T. requests\n"},
+    {"self-test the drive lacks", {"--sample", "-d", "0", "selftest", "conveyance"}, 2,
+     "ovixsmart: drive 0 does not support the conveyance self-test\n"},
+    {"self-test refused", {"--drives", "{refuses-self-test}", "selftest", "short"}, 2,
+     "ovixsmart: drive 0 did not accept the short self-test\n"},
+    {"only drives without a model", {"--drives", "{no-model}", "show"}, 2,
+     "ovixsmart: no drive reports a model; choose one with -d\n"},
+    {"report file that cannot be created", {"--sample", "report", "-o", "{empty}/nowhere/r.txt"}, 5,
+     "ovixsmart: Cannot create file {empty}/nowhere/r.txt\n"},
+    {"metrics file that cannot be written", {"--sample", "metrics", "-o", "{empty}/nowhere/m.prom"}, 5,
+     "ovixsmart: cannot create a temporary file for {empty}/nowhere/m.prom: No such file or directory\n"},
+};
+
+TEST(Failures, StatusAndMessage) {
+  const DriveFolders folders;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) arguments.push_back(folders.Expand(argument));
+    const ToolRun run = RunOvixSmart(arguments);
+    EXPECT_EQ(run.Status, c.status);
+    const std::string message = folders.Expand(c.message);
+    if (message.ends_with("...")) {
+      EXPECT_EQ(run.Err.substr(0, message.size() - 3), message.substr(0, message.size() - 3)) << run.Err;
+    } else {
+      EXPECT_EQ(run.Err, message);
+    }
+    EXPECT_EQ(run.Out, "");
+  }
+}
+
+TEST(Failures, MetricsStillWritesWhatItKnowsWhenNoDriveCanBeRead) {
+  const DriveFolders folders;
+  const ToolRun unreadable = RunOvixSmart({"--drives", folders.Expand("{unreadable}"), "metrics"});
+  EXPECT_EQ(unreadable.Status, 2);
+  EXPECT_EQ(unreadable.Err,
+            "ovixsmart: drive 0 does not answer S.M.A.R.T. requests\n"
+            "ovixsmart: no drive could be read\n");
+  EXPECT_NE(unreadable.Out.find("\novixsmart_drive_readable{device=\"0\"} 0\n"), std::string::npos) << unreadable.Out;
+  EXPECT_EQ(unreadable.Out.find("ovixsmart_attribute_"), std::string::npos);
+
+  const ToolRun empty = RunOvixSmart({"--drives", folders.Expand("{empty}"), "metrics"});
+  EXPECT_EQ(empty.Status, 2);
+  EXPECT_EQ(empty.Err, "ovixsmart: no drive found in " + folders.Expand("{empty}") + "\n");
+  EXPECT_EQ(empty.Out, "# HELP ovixsmart_drives Drives found.\n# TYPE ovixsmart_drives gauge\novixsmart_drives 0\n");
+}
+
+TEST(Failures, AFailedMetricsRunLeavesThePreviousFile) {
+  TempDir dir;
+  const std::string target = dir.File("ovixsmart.prom");
+  WriteFileBytes(target, "previous\n");
+  TempDir malformed;
+  WriteFileBytes(malformed.File("0.json"), "{");
+  const ToolRun run = RunOvixSmart({"--drives", malformed.Path(), "metrics", "-o", target});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(ReadFileBytes(target), "previous\n");
+}
+
+}  // namespace
+}  // namespace ovix::testing
