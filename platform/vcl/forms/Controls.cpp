@@ -189,7 +189,7 @@ void TControl::ApplyHint() {
     // Hints are plain text with CR LF line breaks; the tool tip must not read them as markup.
     QString text = ToQString(FHint);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    widget->setToolTip(GetShowHint() && !text.isEmpty() ? Qt::convertFromPlainText(text) : QString());
+    widget->setToolTip(GetShowHint() && !text.isEmpty() ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : QString());
   }
   for (TControl* child : FControls) child->ApplyHint();
 }
