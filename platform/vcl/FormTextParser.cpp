@@ -24,8 +24,11 @@ bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || IsDigit(c); }
 
 std::string Describe(char c) {
   const auto code = static_cast<unsigned char>(c);
-  if (code > 32 && code < 127) return std::string("'") + c + "'";
-  return "#" + IntToStr(code);
+  if (code > 32 && code < 127) return std::string{'\'', c, '\''};
+  // Appending rather than prepending keeps GCC 12's false -Wrestrict alarm away in optimised builds.
+  std::string text = "#";
+  text += IntToStr(code);
+  return text;
 }
 
 class Lexer {
