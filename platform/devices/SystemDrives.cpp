@@ -1,21 +1,17 @@
-// Placeholder for the machine's drives until the SG_IO backend lands: no path opens.
-#include "DeviceBackend.h"
+// The machine's drives: the SG_IO backend on the real sysfs, /dev and ioctl.
+#include <sys/ioctl.h>
+
+#include <cerrno>
+
+#include "SgDriveBackend.h"
 
 namespace ovix::platform {
-namespace {
 
-class NoSystemDrives final : public DeviceBackend {
- public:
-  DeviceOpenResult Open(const std::string&) override { return {ERROR_FILE_NOT_FOUND, 0}; }
-  DWORD Control(std::uint64_t, DWORD, const BYTE*, DWORD, BYTE*, DWORD, DWORD& returned) override {
-    returned = 0;
-    return ERROR_INVALID_HANDLE;
-  }
-  void Close(std::uint64_t) override {}
-};
-
-}  // namespace
-
-std::unique_ptr<DeviceBackend> MakeSystemDriveBackend() { return std::make_unique<NoSystemDrives>(); }
+std::unique_ptr<DeviceBackend> MakeSystemDriveBackend() {
+  SgDriveSettings settings;
+  settings.sgIo = [](int fd, sg_io_hdr_t& request) { return ::ioctl(fd, SG_IO, &request) == 0 ? 0 : errno; };
+  settings.osFamily = GetOsFamily;
+  return MakeSgDriveBackend(std::move(settings));
+}
 
 }  // namespace ovix::platform

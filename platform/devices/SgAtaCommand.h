@@ -1,0 +1,25 @@
+// Turns a SMART pass-through request into the SCSI ATA PASS-THROUGH (16) command block that carries
+// it through the kernel's SCSI/ATA translation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "SmartRequest.h"
+
+namespace ovix::platform {
+
+constexpr std::size_t kAtaPassThroughCdbLength = 16;
+
+struct PassThroughCommand {
+  std::array<std::uint8_t, kAtaPassThroughCdbLength> cdb{};
+  std::uint32_t dataInLength = 0;  // bytes the drive sends back; 0 for a command without data
+  bool returnsRegisters = false;   // CK_COND: the translation reports the registers in the sense data
+};
+
+// The command block for one request the channel sends, or nothing for a request of any other kind
+// (another ATA command, another SMART sub-command, a log read of other than one sector).
+std::optional<PassThroughCommand> BuildPassThroughCommand(AtaRequest request, const IDEREGS& registers);
+
+}  // namespace ovix::platform

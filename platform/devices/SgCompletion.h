@@ -1,0 +1,35 @@
+// Decides what an SG_IO ATA PASS-THROUGH request came to: success with the drive's registers, an
+// ATA error the drive reported, or a failure on the way to the drive.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "SgSense.h"
+#include "WinApi.h"
+
+namespace ovix::platform {
+
+// What the kernel reported for a completed SG_IO call.
+struct SgCompletion {
+  std::uint8_t scsiStatus = 0;    // sg_io_hdr.status
+  std::uint16_t hostStatus = 0;   // sg_io_hdr.host_status
+  std::uint16_t driverStatus = 0; // sg_io_hdr.driver_status
+  std::span<const std::uint8_t> sense;  // the sb_len_wr bytes written
+};
+
+struct AtaOutcome {
+  DWORD error = ERROR_SUCCESS;
+  bool ataError = false;          // the drive refused the command (SMART_IDE_ERROR)
+  std::uint8_t errorRegister = 0; // the drive's error register, when the sense data carried it
+  std::optional<AtaRegisters> registers;
+};
+
+// `registersWanted`: the request asked for the registers (CK_COND), and succeeds only with them.
+AtaOutcome JudgeCompletion(const SgCompletion& completion, bool registersWanted);
+
+// The error code for an SG_IO or open() that failed with `errnoValue`.
+DWORD ErrorFromErrno(int errnoValue);
+
+}  // namespace ovix::platform

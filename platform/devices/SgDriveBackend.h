@@ -1,0 +1,31 @@
+// The machine's ATA disks behind the device paths: each request goes to the disk as SG_IO ATA
+// PASS-THROUGH (16). The sysfs and /dev roots and the ioctl itself are parameters so that tests
+// can stand in for the machine.
+#pragma once
+
+#include <scsi/sg.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DeviceBackend.h"
+#include "OvixPlatform.h"
+
+namespace ovix::platform {
+
+struct SgDriveSettings {
+  std::string sysfsRoot = "/sys";
+  std::string devRoot = "/dev";
+  // Issues one SG_IO on an open disk; returns 0, or the errno of the failed call.
+  std::function<int(int fd, sg_io_hdr_t& request)> sgIo;
+  // Asked at each open of "\\.\SMARTVSD", which exists on the 9x family only.
+  std::function<OsFamily()> osFamily;
+};
+
+std::unique_ptr<DeviceBackend> MakeSgDriveBackend(SgDriveSettings settings);
+
+// How long one request may take: long enough for a sleeping disk to spin up.
+constexpr unsigned kSgRequestTimeoutMs = 60'000;
+
+}  // namespace ovix::platform

@@ -1,0 +1,44 @@
+// Reads SCSI sense data returned with an ATA PASS-THROUGH command: the sense key, and the ATA
+// registers where the format carries them reliably.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace ovix::platform {
+
+// The task-file registers after an ATA command (low bytes only: the channel sends 28-bit commands).
+struct AtaRegisters {
+  std::uint8_t error = 0;
+  std::uint8_t count = 0;
+  std::uint8_t lbaLow = 0;
+  std::uint8_t lbaMid = 0;
+  std::uint8_t lbaHigh = 0;
+  std::uint8_t device = 0;
+  std::uint8_t status = 0;
+  bool operator==(const AtaRegisters&) const = default;
+};
+
+enum class SenseFormat { None, Fixed, Descriptor };
+
+struct SenseData {
+  SenseFormat format = SenseFormat::None;  // None: empty, truncated or of an unknown response code
+  std::uint8_t senseKey = 0;
+  std::uint8_t asc = 0;   // additional sense code
+  std::uint8_t ascq = 0;  // its qualifier
+  // Only from the ATA Status Return descriptor of descriptor sense. Fixed sense carries registers
+  // too, but kernels have put them at different places, so they are not taken from there.
+  std::optional<AtaRegisters> registers;
+};
+
+SenseData ParseSense(std::span<const std::uint8_t> sense);
+
+// Sense keys the outcome of a request depends on.
+constexpr std::uint8_t kSenseNoSense = 0x0;
+constexpr std::uint8_t kSenseRecoveredError = 0x1;
+constexpr std::uint8_t kSenseNotReady = 0x2;
+constexpr std::uint8_t kSenseIllegalRequest = 0x5;
+constexpr std::uint8_t kSenseAbortedCommand = 0xB;
+
+}  // namespace ovix::platform

@@ -1,0 +1,20 @@
+// Which whole disks of the machine answer ATA commands through the kernel's SCSI/ATA translation,
+// read from sysfs, in the order that numbers them as physical drives.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovix::platform {
+
+// Kernel disk names ("sda") of the disks that take ATA PASS-THROUGH, in natural kernel name order:
+// sd disks whose SCSI vendor is the "ATA" that libata reports, and legacy IDE disks (hdX) whose
+// media is "disk". NVMe, virtio, loop, optical, and SCSI or USB disks without libata get no place.
+// `sysfsRoot` is normally "/sys"; entries that cannot be read are passed over.
+std::vector<std::string> ListAtaDisks(const std::string& sysfsRoot);
+
+// Natural kernel name order: by prefix, then sda < sdz < sdaa < sdzz < sdaaa.
+bool KernelDiskNameLess(std::string_view left, std::string_view right);
+
+}  // namespace ovix::platform

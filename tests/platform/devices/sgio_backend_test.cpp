@@ -1,0 +1,293 @@
+// The SG_IO backend on a fake sysfs and /dev, with the ioctl replaced by a scripted disk: which
+// device paths open which disks, what is sent for each request, and what comes back in the record.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SgDriveBackend.h"
+#include "SmartIoctl.h"
+#include "TestDrives.h"
+
+namespace ovix::platform {
+namespace {
+
+using ovix::testing::TempDir;
+using ovix::testing::WriteFileBytes;
+
+// What the scripted disk answers to the next SG_IO.
+struct Answer {
+  int errnoValue = 0;
+  std::uint8_t status = 0;
+  std::uint16_t hostStatus = 0;
+  std::vector<std::uint8_t> sense;
+  std::vector<std::uint8_t> data;  // copied into the transfer buffer; the rest is the residue
+};
+
+struct SentRequest {
+  std::string disk;  // the /dev file the request went to
+  std::vector<std::uint8_t> cdb;
+  int direction = 0;
+  unsigned length = 0;
+  unsigned timeout = 0;
+};
+
+// Descriptor sense with an ATA Status Return descriptor, as libata builds it.
+std::vector<std::uint8_t> DescriptorSense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq, std::uint8_t error,
+                                          std::uint8_t lbaMid, std::uint8_t lbaHigh, std::uint8_t status) {
+  return {0x72, key, asc, ascq, 0, 0, 0, 14, 0x09, 0x0C, 0, error, 0, 0, 0, 0, 0, lbaMid, 0, lbaHigh, 0xA0, status};
+}
+
+class SgBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // sdb is a plain SCSI disk: PhysicalDrive1 must be sdc.
+    AddDisk("sda", "ATA     ");
+    AddDisk("sdb", "QEMU    ");
+    AddDisk("sdc", "ATA     ");
+    MakeBackend();
+  }
+
+  void AddDisk(const std::string& name, const std::string& vendor, bool withDevNode = true) {
+    const auto dir = std::filesystem::path(sysfs_.Path()) / "block" / name / "device";
+    std::filesystem::create_directories(dir);
+    WriteFileBytes((dir / "vendor").string(), vendor + "\n");
+    if (withDevNode) WriteFileBytes(dev_.File(name), "");
+  }
+
+  void MakeBackend() {
+    SgDriveSettings settings;
+    settings.sysfsRoot = sysfs_.Path();
+    settings.devRoot = dev_.Path();
+    settings.osFamily = [this] { return family_; };
+    settings.sgIo = [this](int fd, sg_io_hdr_t& io) { return Serve(fd, io); };
+    backend_ = MakeSgDriveBackend(settings);
+  }
+
+  int Serve(int fd, sg_io_hdr_t& io) {
+    SentRequest sent;
+    char link[4096] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    sent.disk = std::filesystem::path(std::string(link, length > 0 ? length : 0)).filename().string();
+    sent.cdb.assign(io.cmdp, io.cmdp + io.cmd_len);
+    sent.direction = io.dxfer_direction;
+    sent.length = io.dxfer_len;
+    sent.timeout = io.timeout;
+    sent_.push_back(sent);
+    if (answer_.errnoValue != 0) return answer_.errnoValue;
+    io.status = answer_.status;
+    io.host_status = answer_.hostStatus;
+    const std::size_t senseLength = std::min<std::size_t>(answer_.sense.size(), io.mx_sb_len);
+    if (senseLength > 0) std::memcpy(io.sbp, answer_.sense.data(), senseLength);
+    io.sb_len_wr = static_cast<unsigned char>(senseLength);
+    const std::size_t dataLength = std::min<std::size_t>(answer_.data.size(), io.dxfer_len);
+    if (dataLength > 0) std::memcpy(io.dxferp, answer_.data.data(), dataLength);
+    io.resid = static_cast<int>(io.dxfer_len - dataLength);
+    return 0;
+  }
+
+  std::uint64_t OpenOk(const std::string& path) {
+    const DeviceOpenResult opened = backend_->Open(path);
+    EXPECT_EQ(opened.Error, ERROR_SUCCESS) << path;
+    return opened.Device;
+  }
+
+  // Sends one request record; `out` is sized to the output length (plus the placeholder byte).
+  DWORD Send(std::uint64_t device, DWORD code, IDEREGS registers, DWORD outLength, std::vector<std::uint8_t>& out,
+             BYTE driveNumber = 0) {
+    SENDCMDINPARAMS in{};
+    in.cBufferSize = code == SMART_RCV_DRIVE_DATA ? 512 : 0;
+    in.irDriveRegs = registers;
+    in.bDriveNumber = driveNumber;
+    out.assign(outLength + 1, 0xEE);
+    returned_ = 0xFFFF;
+    return backend_->Control(device, code, reinterpret_cast<const BYTE*>(&in), SENDCMDINPARAMS_REQUEST_LENGTH,
+                             out.data(), outLength, returned_);
+  }
+
+  static IDEREGS Smart(BYTE features, BYTE count = 0, BYTE number = 0) {
+    return {features, count, number, SMART_CYL_LOW, SMART_CYL_HI, 0xA0, ATA_SMART_COMMAND, 0};
+  }
+
+  TempDir sysfs_;
+  TempDir dev_;
+  OsFamily family_ = OsFamily::NT;
+  std::unique_ptr<DeviceBackend> backend_;
+  Answer answer_;
+  std::vector<SentRequest> sent_;
+  DWORD returned_ = 0;
+};
+
+TEST_F(SgBackendTest, PhysicalDriveNumbersSkipDisksWithoutAtaTranslation) {
+  std::vector<std::uint8_t> out;
+  const std::uint64_t drive0 = OpenOk("\\\\.\\PhysicalDrive0");
+  const std::uint64_t drive1 = OpenOk("\\\\.\\PhysicalDrive1");
+  answer_.data.assign(512, 0x11);
+  EXPECT_EQ(Send(drive1, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out), ERROR_SUCCESS);
+  EXPECT_EQ(Send(drive0, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out), ERROR_SUCCESS);
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[0].disk, "sdc");
+  EXPECT_EQ(sent_[1].disk, "sda");
+  backend_->Close(drive0);
+  backend_->Close(drive1);
+  EXPECT_EQ(Send(drive0, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(SgBackendTest, PathsThatNameNoDiskDoNotOpen) {
+  AddDisk("sdd", "ATA     ", /*withDevNode=*/false);  // PhysicalDrive2: in sysfs, no /dev node
+  for (const char* path : {"\\\\.\\PhysicalDrive2", "\\\\.\\PhysicalDrive3", "\\\\.\\PhysicalDrive",
+                           "\\\\.\\PhysicalDrive01", "\\\\.\\PhysicalDrive-1", "\\\\.\\PhysicalDrive+1",
+                           "\\\\.\\PhysicalDrive1x", "\\\\.\\PhysicalDrive4294967295",
+                           "\\\\.\\PhysicalDrive99999999999999999999999", "/dev/sda", "\\\\.\\SMARTVSD"}) {
+    EXPECT_EQ(backend_->Open(path).Error, ERROR_FILE_NOT_FOUND) << path;
+  }
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(SgBackendTest, SmartVsdReachesEachDiskByTheRequestsDriveNumberOn9x) {
+  family_ = OsFamily::Win9x;
+  const std::uint64_t vsd = OpenOk("\\\\.\\SMARTVSD");
+  std::vector<std::uint8_t> out;
+  answer_.data.assign(512, 0x22);
+  EXPECT_EQ(Send(vsd, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out, 1), ERROR_SUCCESS);
+  EXPECT_EQ(Send(vsd, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out, 0), ERROR_SUCCESS);
+  EXPECT_EQ(Send(vsd, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out, 2), ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[0].disk, "sdc");
+  EXPECT_EQ(sent_[1].disk, "sda");
+  backend_->Close(vsd);
+}
+
+TEST_F(SgBackendTest, SectorReadComesBackAfterTheHeader) {
+  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  std::vector<std::uint8_t> sector(512);
+  for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = static_cast<std::uint8_t>(i * 7);
+  answer_.data = sector;
+  std::vector<std::uint8_t> out;
+  ASSERT_EQ(Send(drive, SMART_RCV_DRIVE_DATA, {0, 1, 1, 0, 0, 0xA0, ATA_IDENTIFY_DEVICE, 0}, 528, out), ERROR_SUCCESS);
+  EXPECT_EQ(returned_, 528u);
+  SENDCMDOUTPARAMS header;
+  std::memcpy(&header, out.data(), SENDCMDOUTPARAMS_HEADER_LENGTH);
+  EXPECT_EQ(header.cBufferSize, 512u);
+  EXPECT_EQ(header.DriverStatus.bDriverError, SMART_NO_ERROR);
+  EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 16, out.begin() + 528), sector);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].direction, SG_DXFER_FROM_DEV);
+  EXPECT_EQ(sent_[0].length, 512u);
+  EXPECT_EQ(sent_[0].timeout, kSgRequestTimeoutMs);
+  EXPECT_EQ(sent_[0].cdb, (std::vector<std::uint8_t>{0x85, 0x08, 0x0E, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0xA0, 0xEC, 0}));
+}
+
+TEST_F(SgBackendTest, ShortTransferLeavesTheRestOfTheSectorZero) {
+  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  answer_.data.assign(312, 0x5A);
+  std::vector<std::uint8_t> out;
+  ASSERT_EQ(Send(drive, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_LOG, 1, 1), 528, out), ERROR_SUCCESS);
+  EXPECT_EQ(out[16 + 311], 0x5A);
+  EXPECT_EQ(out[16 + 312], 0x00);
+  EXPECT_EQ(out[16 + 511], 0x00);
+}
+
+TEST_F(SgBackendTest, StatusAnswerIsTheReturnedRegisters) {
+  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  struct Case {
+    std::uint8_t lbaMid, lbaHigh;
+  };
+  for (const Case c : {Case{0x4F, 0xC2}, Case{0xF4, 0x2C}}) {
+    answer_.status = 0x02;  // CHECK CONDITION, as CK_COND asks for
+    answer_.sense = DescriptorSense(0x01, 0x00, 0x1D, 0x00, c.lbaMid, c.lbaHigh, 0x50);
+    std::vector<std::uint8_t> out;
+    ASSERT_EQ(Send(drive, SMART_SEND_DRIVE_COMMAND, Smart(SMART_RETURN_STATUS), 24, out), ERROR_SUCCESS);
+    EXPECT_EQ(returned_, 24u);
+    IDEREGS registers;
+    std::memcpy(&registers, out.data() + 16, sizeof registers);
+    EXPECT_EQ(registers.bCylLowReg, c.lbaMid);
+    EXPECT_EQ(registers.bCylHighReg, c.lbaHigh);
+    EXPECT_EQ(registers.bCommandReg, 0x50);
+    EXPECT_EQ(registers.bDriveHeadReg, 0xA0);
+    EXPECT_EQ(sent_.back().direction, SG_DXFER_NONE);
+  }
+}
+
+TEST_F(SgBackendTest, AtaAbortFailsWithTheErrorRegisterInTheHeader) {
+  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  answer_.status = 0x02;
+  answer_.sense = DescriptorSense(0x0B, 0x00, 0x00, 0x04, 0x4F, 0xC2, 0x51);
+  std::vector<std::uint8_t> out;
+  EXPECT_EQ(Send(drive, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out), ERROR_IO_DEVICE);
+  EXPECT_EQ(returned_, 16u);
+  SENDCMDOUTPARAMS header;
+  std::memcpy(&header, out.data(), SENDCMDOUTPARAMS_HEADER_LENGTH);
+  EXPECT_EQ(header.cBufferSize, 0u);
+  EXPECT_EQ(header.DriverStatus.bDriverError, SMART_IDE_ERROR);
+  EXPECT_EQ(header.DriverStatus.bIDEError, 0x04);
+}
+
+TEST_F(SgBackendTest, IoctlErrorsMapToTheCallsError) {
+  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  struct Case {
+    int errnoValue;
+    DWORD error;
+  };
+  // Without CAP_SYS_RAWIO the kernel refuses ATA pass-through with EPERM or EACCES.
+  for (const Case c : {Case{EPERM, ERROR_ACCESS_DENIED}, Case{EACCES, ERROR_ACCESS_DENIED},
+                       Case{ENOTTY, ERROR_INVALID_FUNCTION}, Case{EIO, ERROR_GEN_FAILURE}}) {
+    answer_.errnoValue = c.errnoValue;
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(Send(drive, SMART_SEND_DRIVE_COMMAND, Smart(SMART_ENABLE_OPERATIONS), 16, out), c.error) << c.errnoValue;
+    EXPECT_EQ(returned_, 0u);
+  }
+}
+
+TEST_F(SgBackendTest, RequestsTheChannelNeverSendsAreRefusedUnsent) {
+  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  struct Case {
+    const char* name;
+    DWORD code;
+    IDEREGS registers;
+    DWORD outLength;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"version query", SMART_GET_VERSION, Smart(SMART_READ_DATA), 528, ERROR_INVALID_FUNCTION},
+      {"other sub-command", SMART_SEND_DRIVE_COMMAND, Smart(0xD9), 16, ERROR_INVALID_FUNCTION},
+      {"other command", SMART_SEND_DRIVE_COMMAND, {0x02, 0, 0, 0, 0, 0xA0, 0xEF, 0}, 16, ERROR_INVALID_FUNCTION},
+      {"log of two sectors", SMART_RCV_DRIVE_DATA, Smart(SMART_READ_LOG, 2, 1), 528, ERROR_INVALID_FUNCTION},
+      {"read without room", SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 527, ERROR_INSUFFICIENT_BUFFER},
+      {"read as a command", SMART_SEND_DRIVE_COMMAND, Smart(SMART_READ_DATA), 528, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(Send(drive, c.code, c.registers, c.outLength, out), c.error) << c.name;
+  }
+  std::vector<std::uint8_t> out(17);
+  SENDCMDINPARAMS in{};
+  in.irDriveRegs = Smart(SMART_ENABLE_OPERATIONS);
+  EXPECT_EQ(backend_->Control(drive, SMART_SEND_DRIVE_COMMAND, reinterpret_cast<const BYTE*>(&in), 31, out.data(), 16,
+                              returned_),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(sent_.empty());
+}
+
+// The real ioctl on something that is not a SCSI device: the kernel says ENOTTY.
+TEST_F(SgBackendTest, RealIoctlOnAPlainFileIsAnInvalidFunction) {
+  SgDriveSettings settings;
+  settings.sysfsRoot = sysfs_.Path();
+  settings.devRoot = dev_.Path();
+  settings.osFamily = [] { return OsFamily::NT; };
+  settings.sgIo = [](int fd, sg_io_hdr_t& io) { return ::ioctl(fd, SG_IO, &io) == 0 ? 0 : errno; };
+  backend_ = MakeSgDriveBackend(settings);
+  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  std::vector<std::uint8_t> out;
+  EXPECT_EQ(Send(drive, SMART_SEND_DRIVE_COMMAND, Smart(SMART_RETURN_STATUS), 24, out), ERROR_INVALID_FUNCTION);
+  backend_->Close(drive);
+}
+
+}  // namespace
+}  // namespace ovix::platform
