@@ -1,0 +1,189 @@
+// Commands whose output is not fixed or that leave files behind: report names and scratch files,
+// --trace lines, change tracking across runs, and the self-test progress on a terminal.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "TestDrives.h"
+#include "ToolRunner.h"
+
+namespace ovix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int EntriesIn(const std::string& folder) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
+// Sets an environment variable for the tool runs of one test.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+  ~ScopedEnvironment() { unsetenv(name_); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+};
+
+TEST(Report, WithoutAFileNameTheDatedNameIsPrintedAndWritten) {
+  TempDir dir;
+  const ToolRun run = RunOvixSmart({"--sample", "report"}, dir.Path());
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::smatch name;
+  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - L30F9Q2E\\.txt)\n"))) << run.Out;
+  const std::string report = ReadFileBytes(dir.File(name[1]));
+  EXPECT_EQ(report.rfind("=== START OF INFORMATION SECTION ===\r\nDevice Model:     ARVANE 7L120J0\r\n", 0), 0u);
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);
+}
+
+TEST(Report, StandardOutputGetsTheSameBytesAsAFileAndNoScratchFileStays) {
+  TempDir dir;
+  TempDir scratch;
+  const ScopedEnvironment tmpdir("TMPDIR", scratch.Path());
+  const ToolRun toFile = RunOvixSmart({"--sample", "-d", "2", "report", "-o", dir.File("r.txt")});
+  EXPECT_EQ(toFile.Status, 4) << "the failing drive's report still carries its health";
+  EXPECT_EQ(toFile.Out, dir.File("r.txt") + "\n");
+  const ToolRun toStdout = RunOvixSmart({"--sample", "-d", "2", "report", "-o", "-"});
+  EXPECT_EQ(toStdout.Status, 4);
+  EXPECT_EQ(toStdout.Out, ReadFileBytes(dir.File("r.txt")));
+  EXPECT_NE(toStdout.Out.find("Serial Number:    5TM2HQ8W\r\n"), std::string::npos);
+  EXPECT_EQ(EntriesIn(scratch.Path()), 0);
+}
+
+TEST(Trace, EveryRequestOnStandardErrorAndTheOutputUnchanged) {
+  const ToolRun plain = RunOvixSmart({"--sample", "-d", "1", "csv"});
+  const ToolRun traced = RunOvixSmart({"--sample", "-d", "1", "--trace", "csv"});
+  EXPECT_EQ(traced.Status, 0);
+  EXPECT_EQ(traced.Out, plain.Out);
+
+  const std::regex line(
+      "trace: \\\\\\\\\\.\\\\PhysicalDrive[0-9] SMART_(RCV_DRIVE_DATA|SEND_DRIVE_COMMAND|GET_VERSION) "
+      "features=[0-9A-F]{2} count=[0-9A-F]{2} number=[0-9A-F]{2} cyl_low=[0-9A-F]{2} cyl_high=[0-9A-F]{2} "
+      "drive_head=[0-9A-F]{2} command=[0-9A-F]{2} drive=[0-9]+ buffer=[0-9]+ in=[0-9]+ out=[0-9]+ "
+      "-> (ok|failed \\(error [0-9]+\\))");
+  int identify = 0;
+  int readData = 0;
+  for (const std::string& text : Lines(traced.Err)) {
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+    identify += text.find(" command=EC ") != std::string::npos ? 1 : 0;
+    readData += (text.find("PhysicalDrive1 SMART_RCV_DRIVE_DATA features=D0 ") != std::string::npos &&
+                 text.find(" command=B0 drive=1 buffer=512 ") != std::string::npos && text.ends_with("-> ok"))
+                    ? 1
+                    : 0;
+  }
+  EXPECT_GE(identify, 5) << "discovery identifies every sample drive";
+  EXPECT_GE(readData, 1) << traced.Err;
+}
+
+TEST(Trace, AFailedRequestShowsItsError) {
+  TempDir drives;
+  WriteFileBytes(drives.File("0.json"), R"({"model": "M", "serial": "S", "fail": ["read_data"]})");
+  const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "--trace", "show"});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_TRUE(std::regex_search(run.Err, std::regex("SMART_RCV_DRIVE_DATA features=D0 .* -> failed \\(error [0-9]+\\)\n")))
+      << run.Err;
+  EXPECT_NE(run.Err.find("ovixsmart: drive 0 does not answer S.M.A.R.T. requests\n"), std::string::npos);
+}
+
+// The healthy 100-scale sample as drive 0 of a folder of its own, so the test can change it.
+class TrackedDrive {
+ public:
+  TrackedDrive() : profile_(nlohmann::json::parse(ReadFileBytes(SamplesPath() + "/1-kestrel-healthy-100.json"))) {
+    Save();
+  }
+  void SetAttribute(std::uint32_t id, const char* field, int value) {
+    for (auto& attribute : profile_["attributes"]) {
+      if (attribute["id"] == id) attribute[field] = value;
+    }
+    Save();
+  }
+  ToolRun Track(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments = {"--drives", drives_.Path(), "track", "--state-dir", state_.File("state")};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunOvixSmart(arguments);
+  }
+  std::string StateFile() const { return state_.File("state/S0VKJ1RP402157.txt"); }
+
+ private:
+  void Save() { WriteFileBytes(drives_.File("0.json"), profile_.dump()); }
+  TempDir drives_;
+  TempDir state_;
+  nlohmann::json profile_;
+};
+
+TEST(Track, FirstRunCreatesTheFileAndLaterRunsReportChangesUntilAccepted) {
+  TrackedDrive drive;
+  const ToolRun first = drive.Track();
+  EXPECT_EQ(first.Status, 0) << first.Err;
+  EXPECT_EQ(first.Out,
+            "Started tracking drive 0: created S0VKJ1RP402157.txt from the current values.\n"
+            "No change since the values were last accepted.\n");
+  EXPECT_EQ(ReadFileBytes(drive.StateFile()).rfind("1,100,100,0\r\n3,100,100,6912\r\n", 0), 0u);
+
+  drive.SetAttribute(194, "value", 95);
+  drive.SetAttribute(13, "id", 14);
+  drive.SetAttribute(9, "raw", 11999);  // raw values alone are no change
+  const std::string changes =
+      "slot 10: attribute 13 replaced by 14\n"
+      "194 Temperature Centigrade: value 97 -> 95\n"
+      "2 changes since the values were last accepted.\n";
+  EXPECT_EQ(drive.Track().Out, changes);
+  const ToolRun accepted = drive.Track({"--accept"});
+  EXPECT_EQ(accepted.Out, changes + "Accepted the current values.\n");
+  EXPECT_NE(ReadFileBytes(drive.StateFile()).find("\r\n194,95,88,34\r\n"), std::string::npos);
+  EXPECT_EQ(drive.Track().Out, "No change since the values were last accepted.\n");
+}
+
+TEST(Track, TheCurrentDirectoryIsTheDefaultStateFolderAndHealthIsTheStatus) {
+  TempDir dir;
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "2", "track"}, dir.Path());
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_TRUE(fs::exists(dir.File("5TM2HQ8W.txt")));
+}
+
+TEST(Track, AStateFolderThatIsAFileFailsWithFileStatus) {
+  TempDir dir;
+  WriteFileBytes(dir.File("taken"), "");
+  const ToolRun run = RunOvixSmart({"--sample", "track", "--state-dir", dir.File("taken")});
+  EXPECT_EQ(run.Status, 5);
+  EXPECT_EQ(run.Err.rfind("ovixsmart: cannot use the state folder " + dir.File("taken") + ": ", 0), 0u) << run.Err;
+}
+
+TEST(SelfTest, ATerminalGetsABarRedrawnInPlace) {
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "0"}, "",
+                                   StandardOutput::Terminal);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  // The terminal turns each newline into CR LF.
+  EXPECT_EQ(run.Out.rfind("Started the short self-test on drive 3.\r\n\r[##..................] 10% done, 90% remaining ",
+                          0),
+            0u)
+      << run.Out;
+  EXPECT_NE(run.Out.find("\r[################....] 80% done, 20% remaining \r\n"), std::string::npos) << run.Out;
+  EXPECT_TRUE(run.Out.ends_with("OK: No error or never run\r\n")) << run.Out;
+  EXPECT_EQ(run.Out.find("In progress:"), std::string::npos);
+}
+
+TEST(SelfTest, WaitingOnADriveWithNoTestRunningPrintsOnlyTheStatus) {
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "0", "selftest-status", "--wait", "--interval", "0"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "OK: No error or never run\n");
+}
+
+}  // namespace
+}  // namespace ovix::testing
