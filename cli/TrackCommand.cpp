@@ -78,6 +78,10 @@ int RunTrack(CommandContext& context) {
   const int drive = session.SelectDrive(context.options.Drive);
   const Evaluation evaluation = session.Evaluate();
   OvixSmart& smart = session.Smart();
+  // The component names the file after the serial and keeps nothing for a drive without one.
+  if (smart.GetSerial().empty()) {
+    throw CliError(kExitNoDrive, "drive " + std::to_string(drive) + " reports no serial number, so it cannot be tracked");
+  }
   WorkingDirectory state(context.options.StateFolder.empty() ? "." : context.options.StateFolder);
 
   const std::set<std::string> before = FilesHere();

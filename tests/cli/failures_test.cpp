@@ -19,6 +19,7 @@ class DriveFolders {
     Add("refuses-self-test", "0.json",
         R"({"model": "M", "serial": "S", "offline_capability": 16, "fail": ["self_test"]})");
     Add("no-model", "0.json", R"({"serial": "S"})");
+    Add("no-serial", "0.json", R"({"model": "M"})");
   }
   std::string Expand(const std::string& text) const {
     std::string out = text;
@@ -78,6 +79,8 @@ const Case kCases[] = {
      "ovixsmart: drive 0 did not accept the short self-test\n"},
     {"only drives without a model", {"--drives", "{no-model}", "show"}, 2,
      "ovixsmart: no drive reports a model; choose one with -d\n"},
+    {"tracking a drive without serial", {"--drives", "{no-serial}", "track", "--state-dir", "{empty}"}, 2,
+     "ovixsmart: drive 0 reports no serial number, so it cannot be tracked\n"},
     {"report file that cannot be created", {"--sample", "report", "-o", "{empty}/nowhere/r.txt"}, 5,
      "ovixsmart: Cannot create file {empty}/nowhere/r.txt\n"},
     {"metrics file that cannot be written", {"--sample", "metrics", "-o", "{empty}/nowhere/m.prom"}, 5,
