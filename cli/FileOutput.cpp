@@ -51,7 +51,11 @@ std::string ReadWholeFile(const std::string& path) {
 void ReplaceFileAtomically(const std::string& path, const std::string& contents) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // Hidden, so the collector (which reads *.prom) never picks it up half-written. Built by
+  // appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O2.
+  std::string hidden = ".";
+  hidden.append(target.filename().string()).append(".XXXXXX");
+  std::string temporary = (folder / hidden).string();
   const int fd = mkstemp(temporary.data());
   if (fd < 0) Fail("cannot create a temporary file for", path, errno);
 
