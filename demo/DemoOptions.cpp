@@ -70,7 +70,7 @@ std::string FindSampleDrives(const std::string& executablePath) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(executablePath).parent_path();
   std::vector<fs::path> candidates = {folder / "samples" / "drives",
-                                      folder / ".." / "share" / "ovixsmart" / "samples" / "drives"};
+                                      folder / ".." / "share" / "ovixsmart" / "drives"};
 #ifdef OVIX_DEMO_SAMPLE_DRIVES
   candidates.emplace_back(OVIX_DEMO_SAMPLE_DRIVES);
 #endif

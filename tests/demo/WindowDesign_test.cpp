@@ -123,7 +123,8 @@ TEST_F(WindowDesignTest, HintsExplainBothLists) {
             "Limit is the Value that the manufacturer defines as bad.\r\n"
             "Note: Some drives use 100 as perfect.");
   EXPECT_TRUE(window_->lvwSmart->GetShowHint());
-  const std::string tip = window_->lvwSmart->GetWidget()->toolTip().toStdString();
+  // Shown with its blanks as no-break spaces, so that no line of it wraps.
+  const std::string tip = window_->lvwSmart->GetWidget()->toolTip().replace(QChar::Nbsp, u' ').toStdString();
   EXPECT_NE(tip.find("Limit is the Value that the manufacturer defines as bad."), std::string::npos) << tip;
   EXPECT_EQ(tip.find('\r'), std::string::npos);
 }

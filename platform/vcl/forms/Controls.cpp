@@ -186,10 +186,11 @@ void TControl::SetParentShowHint(bool parentShowHint) {
 
 void TControl::ApplyHint() {
   if (QWidget* widget = GetWidget()) {
-    // Hints are plain text with CR LF line breaks; the tool tip must not read them as markup.
+    // Hints are plain text with CR LF line breaks; the tool tip must not read them as markup,
+    // and keeps each line whole (pre mode turns its blanks into no-break spaces).
     QString text = ToQString(FHint);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    widget->setToolTip(GetShowHint() && !text.isEmpty() ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : QString());
+    widget->setToolTip(GetShowHint() && !text.isEmpty() ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : QString());
   }
   for (TControl* child : FControls) child->ApplyHint();
 }
