@@ -1,0 +1,216 @@
+// sgprobe: runs inside the test VM. Checks the SG_IO backend on the VM's emulated disks (numbering,
+// identification, status, an ATA abort, refused requests) and prints the sense data that the
+// kernel returns for each kind of request, as the unit tests' sense fixtures are made from it.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SgAtaCommand.h"
+#include "SgDriveBackend.h"
+#include "SysfsDiskList.h"
+
+namespace ovix::platform {
+namespace {
+
+int failures = 0;
+
+void Check(const std::string& name, bool passed, const std::string& detail = {}) {
+  std::printf("CHECK %s %s %s\n", name.c_str(), passed ? "ok" : "FAIL", detail.c_str());
+  if (!passed) ++failures;
+}
+
+std::string Hex(const std::uint8_t* bytes, std::size_t length) {
+  std::string text;
+  char digits[3];
+  for (std::size_t i = 0; i < length; ++i) {
+    std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+    text += digits;
+  }
+  return text.empty() ? "-" : text;
+}
+
+IDEREGS SmartRegisters(BYTE features) { return IDEREGS{features, 0, 0, SMART_CYL_LOW, SMART_CYL_HI, 0xA0, ATA_SMART_COMMAND, 0}; }
+
+// One raw ATA PASS-THROUGH (16), its outcome printed as a SENSE line.
+void Capture(int fd, const std::string& disk, const std::string& name, AtaRequest kind, IDEREGS registers,
+             bool forceCheckCondition) {
+  std::optional<PassThroughCommand> command = BuildPassThroughCommand(kind, registers);
+  if (!command) return;
+  if (forceCheckCondition) command->cdb[2] |= 0x20;
+  std::uint8_t data[512] = {};
+  std::uint8_t sense[64] = {};
+  sg_io_hdr_t io{};
+  io.interface_id = 'S';
+  io.cmd_len = 16;
+  io.cmdp = command->cdb.data();
+  io.mx_sb_len = sizeof sense;
+  io.sbp = sense;
+  io.timeout = kSgRequestTimeoutMs;
+  io.dxfer_direction = command->dataInLength ? SG_DXFER_FROM_DEV : SG_DXFER_NONE;
+  io.dxfer_len = command->dataInLength;
+  io.dxferp = command->dataInLength ? data : nullptr;
+  const int result = ::ioctl(fd, SG_IO, &io);
+  std::printf("SENSE %s %s errno=%d status=%02x host=%04x driver=%04x resid=%d sense=%s\n", disk.c_str(),
+              name.c_str(), result == 0 ? 0 : errno, io.status, io.host_status, io.driver_status, io.resid,
+              Hex(sense, io.sb_len_wr).c_str());
+}
+
+std::vector<std::uint8_t> Request(DeviceBackend& backend, std::uint64_t device, DWORD code, IDEREGS registers,
+                                  DWORD outLength, DWORD& error) {
+  SENDCMDINPARAMS in{};
+  in.cBufferSize = code == SMART_RCV_DRIVE_DATA ? 512 : 0;
+  in.irDriveRegs = registers;
+  std::vector<std::uint8_t> out(outLength + 1, 0);
+  DWORD returned = 0;
+  error = backend.Control(device, code, reinterpret_cast<const BYTE*>(&in), SENDCMDINPARAMS_REQUEST_LENGTH,
+                          out.data(), outLength, returned);
+  out.resize(returned);
+  return out;
+}
+
+std::string IdentifyText(const std::vector<std::uint8_t>& out, std::size_t offset, std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; i += 2) {
+    text += static_cast<char>(out[16 + offset + i + 1]);
+    text += static_cast<char>(out[16 + offset + i]);
+  }
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+void CheckDrive(DeviceBackend& backend, std::size_t number, const std::string& disk) {
+  const DeviceOpenResult opened = backend.Open("\\\\.\\PhysicalDrive" + std::to_string(number));
+  Check("open-" + disk, opened.Error == ERROR_SUCCESS, "error=" + std::to_string(opened.Error));
+  if (opened.Error != ERROR_SUCCESS) return;
+  DWORD error = 0;
+  const IDEREGS identify{0, 1, 1, 0, 0, static_cast<BYTE>(number % 2 ? 0xB0 : 0xA0), ATA_IDENTIFY_DEVICE, 0};
+  const auto sector = Request(backend, opened.Device, SMART_RCV_DRIVE_DATA, identify, 528, error);
+  Check("identify-" + disk, error == ERROR_SUCCESS && sector.size() == 528, "error=" + std::to_string(error));
+  if (sector.size() == 528) {
+    std::printf("DRIVE %zu %s model=%s serial=%s firmware=%s\n", number, disk.c_str(),
+                IdentifyText(sector, 54, 40).c_str(), IdentifyText(sector, 20, 20).c_str(),
+                IdentifyText(sector, 46, 8).c_str());
+  }
+  const auto status = Request(backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_RETURN_STATUS), 24, error);
+  Check("status-" + disk, error == ERROR_SUCCESS && status.size() == 24 && status[19] == SMART_CYL_LOW && status[20] == SMART_CYL_HI,
+        "error=" + std::to_string(error) + " answer=" + Hex(status.data(), status.size()));
+  backend.Close(opened.Device);
+}
+
+// Switches SMART off behind the backend's back, so that the drive aborts what the backend sends.
+void CheckAbort(DeviceBackend& backend, int fd, const std::string& format) {
+  Capture(fd, "drive0", "disable", AtaRequest::SmartEnable, SmartRegisters(0xD9), false);
+  const DeviceOpenResult opened = backend.Open("\\\\.\\PhysicalDrive0");
+  DWORD error = 0;
+  const auto refused = Request(backend, opened.Device, SMART_RCV_DRIVE_DATA, SmartRegisters(SMART_READ_DATA), 528, error);
+  Check("abort-read-data-" + format, error == ERROR_IO_DEVICE && refused.size() == 16 && refused[4] == SMART_IDE_ERROR && refused[5] == 0x04,
+        "error=" + std::to_string(error) + " header=" + Hex(refused.data(), refused.size()));
+  Request(backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_RETURN_STATUS), 24, error);
+  Check("abort-status-" + format, error == ERROR_IO_DEVICE, "error=" + std::to_string(error));
+  Request(backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_ENABLE_OPERATIONS), 16, error);
+  Check("enable-" + format, error == ERROR_SUCCESS, "error=" + std::to_string(error));
+  const auto data = Request(backend, opened.Device, SMART_RCV_DRIVE_DATA, SmartRegisters(SMART_READ_DATA), 528, error);
+  Check("read-data-after-enable-" + format, error == ERROR_SUCCESS && data.size() == 528, "error=" + std::to_string(error));
+  Request(backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(0xD9), 16, error);
+  Check("refuses-other-sub-command-" + format, error == ERROR_INVALID_FUNCTION, "error=" + std::to_string(error));
+  backend.Close(opened.Device);
+}
+
+// Raw SCSI command with an optional data phase; returns the SCSI status (or -1).
+int ScsiCommand(int fd, std::vector<std::uint8_t> cdb, std::uint8_t* data, unsigned length, int direction) {
+  std::uint8_t sense[64] = {};
+  sg_io_hdr_t io{};
+  io.interface_id = 'S';
+  io.cmd_len = static_cast<unsigned char>(cdb.size());
+  io.cmdp = cdb.data();
+  io.mx_sb_len = sizeof sense;
+  io.sbp = sense;
+  io.timeout = kSgRequestTimeoutMs;
+  io.dxfer_direction = direction;
+  io.dxfer_len = length;
+  io.dxferp = data;
+  if (::ioctl(fd, SG_IO, &io) != 0) return -1;
+  return io.status;
+}
+
+// Turns on D_SENSE in the control mode page, so that the translation reports errors in
+// descriptor format too (as a system configured that way would see them).
+bool UseDescriptorSense(int fd) {
+  constexpr std::uint8_t kModeSense10 = 0x5A, kModeSelect10 = 0x55, kControlPage = 0x0A, kDSense = 0x04;
+  constexpr unsigned kHeader = 8;
+  std::uint8_t buffer[64] = {};
+  if (ScsiCommand(fd, {kModeSense10, 0x08, kControlPage, 0, 0, 0, 0, 0, sizeof buffer, 0}, buffer, sizeof buffer,
+                  SG_DXFER_FROM_DEV) != 0) {
+    return false;
+  }
+  const unsigned blockDescriptors = (buffer[6] << 8) | buffer[7];
+  std::uint8_t* page = buffer + kHeader + blockDescriptors;
+  const unsigned pageLength = 2u + page[1];
+  std::vector<std::uint8_t> parameters(kHeader, 0);
+  parameters.insert(parameters.end(), page, page + pageLength);
+  parameters[kHeader] &= 0x7F;  // PS is reserved in MODE SELECT
+  parameters[kHeader + 2] |= kDSense;
+  return ScsiCommand(fd, {kModeSelect10, 0x10, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(parameters.size()), 0},
+                     parameters.data(), static_cast<unsigned>(parameters.size()), SG_DXFER_TO_DEV) == 0;
+}
+
+void CaptureSense(const std::string& disk, const std::string& prefix = "") {
+  const int fd = ::open(("/dev/" + disk).c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return;
+  IDEREGS badKey = SmartRegisters(SMART_RETURN_STATUS);
+  badKey.bCylLowReg = badKey.bCylHighReg = 0;
+  const IDEREGS identify{0, 1, 1, 0, 0, 0xA0, ATA_IDENTIFY_DEVICE, 0};
+  Capture(fd, disk, prefix + "status", AtaRequest::SmartStatus, SmartRegisters(SMART_RETURN_STATUS), false);
+  Capture(fd, disk, prefix + "identify", AtaRequest::Identify, identify, false);
+  Capture(fd, disk, prefix + "read-data-ck-cond", AtaRequest::SmartReadData, SmartRegisters(SMART_READ_DATA), true);
+  Capture(fd, disk, prefix + "status-bad-key", AtaRequest::SmartStatus, badKey, false);
+  badKey.bFeaturesReg = SMART_ENABLE_OPERATIONS;
+  Capture(fd, disk, prefix + "enable-bad-key", AtaRequest::SmartEnable, badKey, false);
+  badKey.bFeaturesReg = SMART_READ_DATA;
+  Capture(fd, disk, prefix + "read-data-bad-key", AtaRequest::SmartReadData, badKey, false);
+  ::close(fd);
+}
+
+int Run() {
+  const std::vector<std::string> disks = ListAtaDisks("/sys");
+  std::string names;
+  for (const std::string& disk : disks) names += disk + " ";
+  std::printf("DISKS %zu %s\n", disks.size(), names.c_str());
+
+  SgDriveSettings settings;
+  settings.sgIo = [](int fd, sg_io_hdr_t& io) { return ::ioctl(fd, SG_IO, &io) == 0 ? 0 : errno; };
+  settings.osFamily = [] { return OsFamily::NT; };
+  const auto backend = MakeSgDriveBackend(settings);
+  for (std::size_t n = 0; n < disks.size(); ++n) CheckDrive(*backend, n, disks[n]);
+  const DeviceOpenResult beyond = backend->Open("\\\\.\\PhysicalDrive" + std::to_string(disks.size()));
+  Check("no-drive-beyond", beyond.Error == ERROR_FILE_NOT_FOUND, "error=" + std::to_string(beyond.Error));
+
+  for (const std::string& disk : disks) CaptureSense(disk);
+  if (!disks.empty()) {
+    const int fd = ::open(("/dev/" + disks[0]).c_str(), O_RDONLY | O_NONBLOCK);
+    CheckAbort(*backend, fd, "fixed");
+    // The same with errors in descriptor format, which carries the error register.
+    for (const std::string& disk : disks) {
+      const int diskFd = ::open(("/dev/" + disk).c_str(), O_RDONLY | O_NONBLOCK);
+      Check("descriptor-sense-" + disk, UseDescriptorSense(diskFd));
+      ::close(diskFd);
+      CaptureSense(disk, "dsense-");
+    }
+    CheckAbort(*backend, fd, "descriptor");
+    ::close(fd);
+  }
+  std::printf("PROBE-END failures=%d\n", failures);
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace ovix::platform
+
+int main() { return ovix::platform::Run(); }
