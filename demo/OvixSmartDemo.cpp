@@ -75,7 +75,8 @@ int main(int argc, char* argv[]) {
     Application->CreateForm(frmMain);
     if (options.SelectDrive >= 0) SelectDriveAtStart(options.SelectDrive);
     Application->Run();
-  } catch (const Exception& exception) {
+  } catch (const std::exception& exception) {
+    // The framework's exceptions, and any other, end in the standard box rather than a crash.
     Application->ShowException(exception);
   }
   return 0;
