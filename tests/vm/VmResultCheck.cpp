@@ -184,6 +184,13 @@ int Run(int argc, char** argv) {
     }
   }
 
+  // Hosts must tell a user without the privilege why no drive shows.
+  for (const char* run : {"ovix-nobody", "ovix-nobody-readable"}) {
+    const std::string output = Slurp(dir + "/" + run + ".txt");
+    Check(ExitCode(dir + "/" + run + ".rc") == 2 && output.find("access denied") != std::string::npos,
+          std::string(run) + ": ovixsmart list without root says access is denied", output);
+  }
+
   const std::string probe = Slurp(dir + "/sgprobe.txt");
   const int probeChecks = CountLines(probe, std::regex("^CHECK "));
   Check(ExitCode(dir + "/sgprobe.rc") == 0 && probeChecks > 0 && CountLines(probe, std::regex("^CHECK .* FAIL")) == 0,

@@ -1,8 +1,12 @@
 // sgprobe: runs inside the test VM. Checks the SG_IO backend on the VM's emulated disks (numbering,
 // identification, status, an ATA abort, refused requests) and prints the sense data that the
 // kernel returns for each kind of request, as the unit tests' sense fixtures are made from it.
+// "sgprobe --as-nobody PROGRAM ARGS..." runs a program without root and its capabilities.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,6 +182,37 @@ void CaptureSense(const std::string& disk, const std::string& prefix = "") {
   ::close(fd);
 }
 
+constexpr uid_t kNobody = 65534;
+
+bool DropToNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
+
+// Runs `test` in a child without root; true when it returned true there.
+template <typename Test>
+bool AsNobody(Test test) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(DropToNobody() && test() ? 0 : 1);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Without CAP_SYS_RAWIO: a disk that cannot be opened, and one that can but refuses ATA pass-through.
+void CheckUnprivileged(const std::string& disk, const SgDriveSettings& settings) {
+  const std::string path = "/dev/" + disk;
+  Check("unprivileged-open-denied", AsNobody([&] {
+          return MakeSgDriveBackend(settings)->Open("\\\\.\\PhysicalDrive0").Error == ERROR_ACCESS_DENIED;
+        }));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || ::chmod(path.c_str(), info.st_mode | S_IROTH) != 0) return;
+  Check("unprivileged-request-denied", AsNobody([&] {
+          const auto backend = MakeSgDriveBackend(settings);
+          const DeviceOpenResult opened = backend->Open("\\\\.\\PhysicalDrive0");
+          DWORD error = 0;
+          Request(*backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_RETURN_STATUS), 24, error);
+          return opened.Error == ERROR_SUCCESS && error == ERROR_ACCESS_DENIED;
+        }));
+  ::chmod(path.c_str(), info.st_mode);
+}
+
 int Run() {
   const std::vector<std::string> disks = ListAtaDisks("/sys");
   std::string names;
@@ -192,6 +227,7 @@ int Run() {
   const DeviceOpenResult beyond = backend->Open("\\\\.\\PhysicalDrive" + std::to_string(disks.size()));
   Check("no-drive-beyond", beyond.Error == ERROR_FILE_NOT_FOUND, "error=" + std::to_string(beyond.Error));
 
+  if (!disks.empty()) CheckUnprivileged(disks[0], settings);
   for (const std::string& disk : disks) CaptureSense(disk);
   if (!disks.empty()) {
     const int fd = ::open(("/dev/" + disks[0]).c_str(), O_RDONLY | O_NONBLOCK);
@@ -213,4 +249,11 @@ int Run() {
 }  // namespace
 }  // namespace ovix::platform
 
-int main() { return ovix::platform::Run(); }
+int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--as-nobody") {
+    if (!ovix::platform::DropToNobody()) return 126;
+    ::execvp(argv[2], argv + 2);
+    return 127;
+  }
+  return ovix::platform::Run();
+}
