@@ -108,19 +108,21 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 // The framework's alignment: top-aligned controls stack down from the top in order of their Top,
-// bottom-aligned ones up from the bottom, then left and right, and a client-aligned control
-// takes what is left.
+// bottom-aligned ones up from the bottom, and a client-aligned control takes what is left.
 void TControl::Realign() {
   QWidget* client = GetClientWidget();
   if (FRealigning || FAlignLevel > 0 || client == nullptr) return;
   FRealigning = true;
   QRect area = client->contentsRect();
 
-  auto aligned = [this](TAlign align) {
+  auto aligned = [this](TAlign align, bool topFirst) {
     std::vector<TControl*> result;
     for (TControl* child : FControls) {
       if (child->FAlign == align) result.push_back(child);
     }
+    std::stable_sort(result.begin(), result.end(), [topFirst](TControl* a, TControl* b) {
+      return topFirst ? a->FTop < b->FTop : a->FTop > b->FTop;
+    });
     return result;
   };
   auto place = [](TControl* child, const QRect& rect) {
@@ -131,31 +133,15 @@ void TControl::Realign() {
     if (QWidget* widget = child->GetWidget()) widget->setGeometry(rect);
   };
 
-  std::vector<TControl*> tops = aligned(alTop);
-  std::stable_sort(tops.begin(), tops.end(), [](TControl* a, TControl* b) { return a->FTop < b->FTop; });
-  for (TControl* child : tops) {
+  for (TControl* child : aligned(alTop, true)) {
     place(child, QRect(area.left(), area.top(), area.width(), child->FHeight));
     area.setTop(area.top() + child->FHeight);
   }
-  std::vector<TControl*> bottoms = aligned(alBottom);
-  std::stable_sort(bottoms.begin(), bottoms.end(), [](TControl* a, TControl* b) { return a->FTop > b->FTop; });
-  for (TControl* child : bottoms) {
+  for (TControl* child : aligned(alBottom, false)) {
     place(child, QRect(area.left(), area.bottom() + 1 - child->FHeight, area.width(), child->FHeight));
     area.setBottom(area.bottom() - child->FHeight);
   }
-  std::vector<TControl*> lefts = aligned(alLeft);
-  std::stable_sort(lefts.begin(), lefts.end(), [](TControl* a, TControl* b) { return a->FLeft < b->FLeft; });
-  for (TControl* child : lefts) {
-    place(child, QRect(area.left(), area.top(), child->FWidth, area.height()));
-    area.setLeft(area.left() + child->FWidth);
-  }
-  std::vector<TControl*> rights = aligned(alRight);
-  std::stable_sort(rights.begin(), rights.end(), [](TControl* a, TControl* b) { return a->FLeft > b->FLeft; });
-  for (TControl* child : rights) {
-    place(child, QRect(area.right() + 1 - child->FWidth, area.top(), child->FWidth, area.height()));
-    area.setRight(area.right() - child->FWidth);
-  }
-  for (TControl* child : aligned(alClient)) place(child, area);
+  for (TControl* child : aligned(alClient, true)) place(child, area);
   FRealigning = false;
 }
 

@@ -13,7 +13,7 @@
 class QPalette;
 class QWidget;
 
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAlign { alNone, alTop, alBottom, alClient };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
