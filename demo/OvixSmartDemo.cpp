@@ -12,6 +12,7 @@
 #include "DemoSettings.h"
 #include "Forms.h"
 #include "Main.h"
+#include "WinApi.h"
 
 namespace {
 
@@ -34,6 +35,22 @@ void ReportStartupError(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, "OvixSmart demo", QString::fromLocal8Bit(message.c_str()), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+  }
+}
+
+// The window lists no drive when none answers; when the reason is the user's rights, say so
+// where a user who started the program from a terminal sees it.
+void ExplainMissingDrives() {
+  if (frmMain->OvixSmart1->GetDriveCount() > 0) return;
+  HANDLE device = CreateFileA("\\\\.\\PhysicalDrive0", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (device != INVALID_HANDLE_VALUE) {
+    CloseHandle(device);
+    return;
+  }
+  if (GetLastError() == ERROR_ACCESS_DENIED) {
+    std::cerr << kProgram << ": no drive could be read: access denied; reading S.M.A.R.T. data needs root or "
+              << "CAP_SYS_RAWIO\n";
   }
 }
 
@@ -73,6 +90,7 @@ int main(int argc, char* argv[]) {
     SetWebPageAddress(options.WebPageAddress);
     Application->SetTitle("OvixSmart demo");
     Application->CreateForm(frmMain);
+    if (options.Drives == DriveSource::System) ExplainMissingDrives();
     if (options.SelectDrive >= 0) SelectDriveAtStart(options.SelectDrive);
     Application->Run();
   } catch (const std::exception& exception) {
