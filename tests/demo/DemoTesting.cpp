@@ -12,11 +12,11 @@
 namespace ovix::testing {
 
 std::string DriveProfile(const std::string& model, const std::string& serial, const std::string& firmware,
-                         const std::vector<AttributeSpec>& attributes, const std::string& extra) {
+                         const std::vector<ProfileAttribute>& attributes, const std::string& extra) {
   std::string json = R"({"model": ")" + model + R"(", "serial": ")" + serial + R"(", "firmware": ")" + firmware +
                      R"(", "attributes": [)";
   for (std::size_t i = 0; i < attributes.size(); ++i) {
-    const AttributeSpec& a = attributes[i];
+    const ProfileAttribute& a = attributes[i];
     if (i > 0) json += ", ";
     json += R"({"id": )" + std::to_string(a.Id) + R"(, "flags": 34, "value": )" + std::to_string(a.Value) +
             R"(, "worst": )" + std::to_string(a.Value) + R"(, "raw": )" + std::to_string(a.Raw) +

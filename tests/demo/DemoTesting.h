@@ -12,14 +12,14 @@
 namespace ovix::testing {
 
 // A drive profile with identification and attributes {id, value, threshold, raw}.
-struct AttributeSpec {
+struct ProfileAttribute {
   int Id;
   int Value;
   int Threshold;
   long long Raw;
 };
 std::string DriveProfile(const std::string& model, const std::string& serial, const std::string& firmware,
-                         const std::vector<AttributeSpec>& attributes, const std::string& extra = "");
+                         const std::vector<ProfileAttribute>& attributes, const std::string& extra = "");
 
 // The main window, shown on the offscreen screen, over whatever drive set is in use.
 std::unique_ptr<TfrmMain> ShowMainWindow();

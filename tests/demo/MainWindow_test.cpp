@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, MovingTheSelectionRefreshesTheOldDriveThenTheNewOne) {
 TEST_F(MainWindowTest, TemperatureTextFollowsWhatTheDriveReports) {
   struct Case {
     const char* Name;
-    std::vector<AttributeSpec> Attributes;
+    std::vector<ProfileAttribute> Attributes;
     std::string Expected;
   };
   const Case kCases[] = {
