@@ -1,14 +1,13 @@
 // Where SaveReport writes: a given name unchanged, a generated name from the date, time and a
 // serial made safe, overwriting, and what a file that cannot be created or written leaves behind.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "OvixSmartU.h"
 #include "SysUtils.h"
 #include "report_test_support.h"
@@ -129,25 +128,6 @@ TEST(ReportFile, UncreatableFileRaisesCannotCreateAndWritesNothing) {
   EXPECT_EQ(ReadFileBytes(dir.File("plain")), "plain file");
 }
 
-// Caps the size of files this process may write, so that a write fails part-way.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(ReportFile, FailedWriteRaisesStreamWriteErrorAndKeepsThePreviousFile) {
   ComponentOnProfiles drive({ReadFileBytes(FixturePath("reports/three_errors.json"))});

@@ -1,18 +1,17 @@
 // LogFile and the last-values file on disk: when it is loaded or created, where it lands, which
 // drives are tracked, and how file errors come out.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "OvixPlatform.h"
+#include "FileSizeLimit.h"
 #include "OvixSmartU.h"
 #include "SmartIoctl.h"
 #include "TestDrives.h"
@@ -22,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ovix::testing::DriveProfile;
+using ovix::testing::FileSizeLimit;
 using ovix::testing::ReadFileBytes;
 using ovix::testing::Remembered;
 using ovix::testing::RememberedFields;
@@ -252,27 +252,6 @@ TEST_F(LogFileTest, OpenErrorPassesOutAndKeepsRecords) {
   EXPECT_EQ(Remembered(*smart_), kDriveS1);
 }
 
-// Restores the file-size limit and SIGXFSZ's disposition however the test ends.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 // A save that fails part-way must leave the previous file whole, not a torn one.
 TEST(LogFile, FailedWriteLeavesPreviousFileWhole) {

@@ -1,8 +1,6 @@
 // Whole-file load and save of TStringList: byte-exact CR LF files, atomic replacement, and the
 // framework's file errors with their texts.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "FileSizeLimit.h"
 #include "TestDrives.h"
 
 namespace {
@@ -167,16 +166,11 @@ TEST(StringListFileTest, FailedWriteLeavesThePreviousFileAndNoTemporary) {
   TStringList lines;
   for (int i = 0; i < 200; ++i) lines.Add("a line long enough to pass the size limit");
 
-  // A file-size limit makes the kernel refuse the write part-way with EFBIG; the signal that
-  // would otherwise end the process is ignored while it is in force.
-  rlimit previousLimit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
-  const rlimit small{100, previousLimit.rlim_max};
-  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string error = ErrorText<EWriteError>([&] { lines.SaveToFile(target); });
-  setrlimit(RLIMIT_FSIZE, &previousLimit);
-  signal(SIGXFSZ, previousHandler);
+  std::string error;
+  {
+    ovix::testing::FileSizeLimit limit(100);
+    error = ErrorText<EWriteError>([&] { lines.SaveToFile(target); });
+  }
 
   EXPECT_EQ(error, "Stream write error");
   EXPECT_EQ(ReadFileBytes(target), "194,100,100,35\r\n");
