@@ -48,14 +48,16 @@ void OvixSmart::CheckLimits() {
   }
 }
 
+// Each event calls a copy of its handler: a handler may empty or replace its own event while it
+// runs, which must not destroy the closure it is running in.
 void OvixSmart::EventSmartWarning(OvixSmartValueInfo* SmartValueInfo) {
-  if (FOnSmartWarning) FOnSmartWarning(this, SmartValueInfo);
+  if (const OvixSmartValueEvent handler = FOnSmartWarning) handler(this, SmartValueInfo);
 }
 
 void OvixSmart::EventSmartLimit(OvixSmartValueInfo* SmartValueInfo) {
-  if (FOnSmartLimit) FOnSmartLimit(this, SmartValueInfo);
+  if (const OvixSmartValueEvent handler = FOnSmartLimit) handler(this, SmartValueInfo);
 }
 
 void OvixSmart::EventSmartChange(OvixSmartValue* LastValue, OvixSmartValue* CurrentValue) {
-  if (FOnSmartChange) FOnSmartChange(this, LastValue, CurrentValue);
+  if (const OvixSmartChangeEvent handler = FOnSmartChange) handler(this, LastValue, CurrentValue);
 }

@@ -244,6 +244,32 @@ TEST_F(RefreshEvents, AHandlerThatThrowsStillLeavesTheDriveClosed) {
   EXPECT_EQ(platform::AllocatedBlockCount(), 0);
 }
 
+TEST_F(RefreshEvents, AHandlerMayEmptyOrReplaceItsOwnEventWhileItRuns) {
+  // Handlers that own captured state and change their event before they are done with it: a
+  // one-shot warning handler, and a limit handler that hands over to another after one call.
+  const std::string tag = "captured by the first handler";
+  smart_->SetOnSmartWarning([this, tag](TObject*, OvixSmartValueInfo* info) {
+    smart_->SetOnSmartWarning(nullptr);
+    events_.push_back(tag + " W" + std::to_string(info->Id));
+  });
+  smart_->SetOnSmartLimit([this, tag](TObject*, OvixSmartValueInfo* info) {
+    smart_->SetOnSmartLimit(
+        [this](TObject*, OvixSmartValueInfo* next) { events_.push_back("next L" + std::to_string(next->Id)); });
+    events_.push_back(tag + " L" + std::to_string(info->Id));
+  });
+  ASSERT_TRUE(smart_->Refresh(true));
+  EXPECT_EQ(events_, (Names{tag + " W1", tag + " L3", "next L5"}));
+
+  int changes = 0;
+  smart_->SetOnSmartChange([this, tag, &changes](TObject*, OvixSmartValue*, OvixSmartValue*) {
+    smart_->SetOnSmartChange(nullptr);
+    changes += static_cast<int>(tag.size());
+  });
+  smart_->EventSmartChange(nullptr, nullptr);
+  smart_->EventSmartChange(nullptr, nullptr);
+  EXPECT_EQ(changes, static_cast<int>(tag.size()));
+}
+
 TEST_F(RefreshEvents, ChangeEventPassesBothRecordsWithTheComponentAsSender) {
   OvixSmartValue last{}, current{};
   int calls = 0;
