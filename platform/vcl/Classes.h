@@ -90,7 +90,8 @@ class TStringList : public TObject {
   // file; EReadError "Stream read error" when reading fails), then replaces the lines.
   void LoadFromFile(const std::string& fileName);
   // Writes GetText() whole to a temporary file beside the target and renames it over the target,
-  // so a failure leaves a previous file as it was. EFCreateError "Cannot create file %s" when
+  // so a failure leaves a previous file as it was; a link is followed to the file it names, and
+  // a pipe or a device is written into directly. EFCreateError "Cannot create file %s" when
   // the file cannot be created, EWriteError "Stream write error" when a write fails.
   void SaveToFile(const std::string& fileName) const;
 

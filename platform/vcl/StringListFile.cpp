@@ -1,10 +1,12 @@
 // Whole-file load and save of TStringList. Saving goes through a temporary file beside the
-// target that is renamed over it, so a failed write never leaves a half-written file behind.
+// target that is renamed over it, so a failed write never leaves a half-written file behind;
+// links are followed, and a pipe or a device is written into.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <random>
 
 #include "Classes.h"
@@ -77,6 +79,30 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// The file a name leads to: symbolic links are followed, so that a link stays and the file it
+// names is the one replaced, as writing through the link would do. False for a chain of links
+// that does not end.
+bool FollowLinks(const std::string& fileName, std::string& target) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit for one path
+  target = fileName;
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    struct stat info {};
+    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char link[PATH_MAX];
+    const ssize_t length = readlink(target.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof link) return false;
+    const std::string next(link, static_cast<std::size_t>(length));
+    target = next.front() == '/' ? next : FolderOf(target) + "/" + next;
+  }
+  return false;
+}
+
+// Something that exists but is neither a regular file nor a folder: a pipe, a device, a socket.
+bool IsSpecialFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 // Flushes the data to the device before the rename makes it the target; file systems that
 // cannot sync this kind of file (EINVAL) have nothing to flush.
 bool Flush(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
@@ -105,13 +131,25 @@ void TStringList::LoadFromFile(const std::string& fileName) {
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const {
+  std::string target;
+  if (!FollowLinks(fileName, target)) throw EFCreateError("Cannot create file " + fileName);
+
+  // A pipe or a device has no content to keep and must not be swapped for a plain file.
+  if (IsSpecialFile(target)) {
+    FileDescriptor stream(open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (stream.Get() < 0) throw EFCreateError("Cannot create file " + fileName);
+    const bool written = WriteAll(stream.Get(), GetText());
+    if (!stream.Close() || !written) throw EWriteError("Stream write error");
+    return;
+  }
+
   std::string temporaryName;
-  FileDescriptor file(CreateTemporaryBeside(fileName, temporaryName));
+  FileDescriptor file(CreateTemporaryBeside(target, temporaryName));
   if (file.Get() < 0) throw EFCreateError("Cannot create file " + fileName);
 
   // A file that is replaced keeps its permission bits.
   struct stat previous {};
-  if (stat(fileName.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) {
+  if (stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) {
     fchmod(file.Get(), previous.st_mode & 07777);
   }
 
@@ -120,7 +158,7 @@ void TStringList::SaveToFile(const std::string& fileName) const {
     unlink(temporaryName.c_str());
     throw EWriteError("Stream write error");
   }
-  if (rename(temporaryName.c_str(), fileName.c_str()) != 0) {
+  if (rename(temporaryName.c_str(), target.c_str()) != 0) {
     unlink(temporaryName.c_str());
     throw EFCreateError("Cannot create file " + fileName);
   }

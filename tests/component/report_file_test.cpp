@@ -1,6 +1,9 @@
 // Where SaveReport writes: a given name unchanged, a generated name from the date, time and a
 // serial made safe, overwriting, and what a file that cannot be created or written leaves behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -30,6 +33,13 @@ std::set<std::string> FilesBelow(const std::string& folder) {
   return files;
 }
 
+// The names in one folder, links as they are.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
 std::string Stamp() { return FormatDateTime("yyyymmdd-hhnn - ", Now()); }
 
 TEST(ReportFile, GivenNameIsUsedUnchangedAndRelativeToTheCurrentFolder) {
@@ -48,6 +58,50 @@ TEST(ReportFile, ExistingFileIsReplacedWhole) {
   WriteFileBytes(dir.File("r.txt"), std::string(20000, 'x'));
   smart.SaveReport(dir.File("r.txt"));
   EXPECT_TRUE(SameBytes(ReadFileBytes(dir.File("r.txt")), ReadFileBytes(FixturePath("reports/never_read.txt"))));
+}
+
+// An existing name is overwritten where it leads: a link keeps pointing at the file that now
+// holds the report, and a pipe receives the report instead of being swapped for a plain file.
+TEST(ReportFile, ExistingLinkOrPipeIsWrittenThroughNotReplaced) {
+  OvixSmart smart(nullptr);
+  const std::string expected = ReadFileBytes(FixturePath("reports/never_read.txt"));
+  TempDir dir;
+  fs::create_directory(dir.File("real"));
+  WriteFileBytes(dir.File("real/report.txt"), "old report\r\n");
+  fs::create_symlink("real/report.txt", dir.File("latest.txt"));
+  fs::create_symlink("latest.txt", dir.File("newest.txt"));
+  fs::create_symlink("real/not yet.txt", dir.File("dangling.txt"));
+  for (const char* link : {"latest.txt", "newest.txt", "dangling.txt"}) {
+    SCOPED_TRACE(link);
+    smart.SaveReport(dir.File(link));
+    EXPECT_TRUE(fs::is_symlink(dir.File(link)));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(dir.File(link)), expected));
+  }
+  EXPECT_TRUE(SameBytes(ReadFileBytes(dir.File("real/report.txt")), expected));
+  // Links that lead round in a circle name no file at all.
+  fs::create_symlink("loop.txt", dir.File("loop.txt"));
+  try {
+    smart.SaveReport(dir.File("loop.txt"));
+    ADD_FAILURE() << "no error for a circle of links";
+  } catch (const EFCreateError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot create file " + dir.File("loop.txt"));
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.File("loop.txt")));
+  // No temporary is left beside a link or beside the file it names.
+  EXPECT_EQ(NamesIn(dir.Path()),
+            (std::set<std::string>{"dangling.txt", "latest.txt", "loop.txt", "newest.txt", "real"}));
+  EXPECT_EQ(NamesIn(dir.File("real")), (std::set<std::string>{"not yet.txt", "report.txt"}));
+
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  const int reader = open(dir.File("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  smart.SaveReport(dir.File("pipe"));
+  std::string received;
+  char buffer[4096];
+  for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(got));
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo(dir.File("pipe")));
+  EXPECT_TRUE(SameBytes(received, expected));
 }
 
 // A serial that the drive reports is made safe as one name component: it can neither leave the
