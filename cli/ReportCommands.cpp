@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "FileOutput.h"
+#include "SafeFileName.h"
 #include "SysUtils.h"
 
 namespace ovix::cli {
@@ -44,7 +45,10 @@ std::string GeneratedReportName(const std::string& before, const std::string& af
   return after;
 }
 
-std::string ReportNameAt(const std::string& serial) { return FormatDateTime("yyyymmdd-hhnn - ", Now()) + serial + ".txt"; }
+// The name the component gives an unnamed report, serial made safe as the component makes it.
+std::string ReportNameAt(const std::string& serial) {
+  return FormatDateTime("yyyymmdd-hhnn - ", Now()) + SafeFileNameComponent(serial) + ".txt";
+}
 
 }  // namespace
 

@@ -52,6 +52,18 @@ TEST(Report, WithoutAFileNameTheDatedNameIsPrintedAndWritten) {
   EXPECT_EQ(EntriesIn(dir.Path()), 1);
 }
 
+TEST(Report, AHostileSerialNamesTheFileThatWasWrittenInTheCurrentFolder) {
+  SimulatedDriveSet drives;
+  drives.Add("0.json", R"({"model": "HOSTILE 1", "serial": "../x/..", "firmware": "1"})");
+  TempDir dir;
+  const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "report"}, dir.Path());
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::smatch name;
+  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - \\.\\._x_\\.\\.\\.txt)\n"))) << run.Out;
+  EXPECT_TRUE(fs::is_regular_file(dir.File(name[1])));
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);
+}
+
 TEST(Report, StandardOutputGetsTheSameBytesAsAFileAndNoScratchFileStays) {
   TempDir dir;
   TempDir scratch;
