@@ -2,6 +2,7 @@
 // selected drive, what unselection and moving the selection do, and the link.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -190,6 +191,25 @@ class AddressSetting {
   explicit AddressSetting(const std::string& address) { SetWebPageAddress(address); }
   ~AddressSetting() { SetWebPageAddress(kDefaultWebPageAddress); }
 };
+
+TEST_F(MainWindowTest, ALinkTooLongForThePanelIsCutShortAndStillOpensTheWholeAddress) {
+  const std::string address = "https://drives.example.net/a/rather/long/path/to/the/makers/support/pages/for/ovixsmart";
+  AddressSetting setting(address);
+  UseDrives({kDriveA});
+  window_ = ShowMainWindow();
+  auto* label = static_cast<QLabel*>(window_->lblLink->GetWidget());
+  const int panelWidth = window_->Panel1->GetWidget()->width();
+  EXPECT_EQ(label->geometry(), QRect(8, 5, panelWidth - 16, label->height()));
+  EXPECT_TRUE(label->text().startsWith("Click here to visit https://drives.example.net/")) << label->text().toStdString();
+  EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+  EXPECT_EQ(window_->lblLink->GetCaption(), "Click here to visit " + address + " for more information");
+
+  ShellCapture shell;
+  QTest::mouseClick(label, Qt::LeftButton);
+  ASSERT_EQ(shell.Calls.size(), 1u);
+  EXPECT_EQ(shell.Calls[0].File, address);
+}
 
 TEST_F(MainWindowTest, ClickingTheLinkAsksTheShellToOpenTheAddress) {
   const std::string address = "https://drives.example.net/ovix";

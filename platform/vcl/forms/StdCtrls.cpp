@@ -57,6 +57,18 @@ void TLabel::SetAutoSize(bool autoSize) {
 
 void TLabel::AdjustSize() {
   if (!FAutoSize) return;
-  const QSize size = GetWidget()->sizeHint();
+  auto* label = static_cast<QLabel*>(GetWidget());
+  const QString caption = ToQString(FCaption);
+  label->setText(caption);
+  QSize size = label->sizeHint();
+  // A caption wider than the parent leaves (a long one, or a fallback font wider than the one the
+  // window was designed with) keeps the label inside its parent, with the margin of its left edge
+  // on the right too, and is cut short at its end.
+  const QWidget* parent = label->parentWidget();
+  const int available = parent != nullptr ? parent->width() - 2 * GetLeft() : 0;
+  if (available > 0 && size.width() > available) {
+    label->setText(label->fontMetrics().elidedText(caption, Qt::ElideRight, available));
+    size.setWidth(available);
+  }
   SetBounds(GetLeft(), GetTop(), size.width(), size.height());
 }

@@ -15,7 +15,8 @@ class TLabel : public TControl {
   void SetCaption(const std::string& caption);
   TAlignment GetAlignment() const { return FAlignment; }
   void SetAlignment(TAlignment alignment);
-  // On: the label takes the size of its text, keeping its left edge (the framework's default).
+  // On: the label takes the size of its text, keeping its left edge (the framework's default);
+  // a caption too wide for the parent is cut short with an ellipsis.
   bool GetAutoSize() const { return FAutoSize; }
   void SetAutoSize(bool autoSize);
 
