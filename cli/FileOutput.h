@@ -8,10 +8,10 @@ namespace ovix::cli {
 // Throws CliError (status 5) naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
-// Writes a temporary file in the target's folder and renames it over the target, so a reader
-// (node_exporter's textfile collector) sees the old file or the new one, never a part. The file
-// gets the usual permissions (0666 less the umask). Throws CliError (status 5) naming the file;
-// the target is then untouched.
+// Writes a hidden temporary file in the target's folder and renames it over the target, as the
+// component's own files are saved, so a reader (node_exporter's textfile collector) sees the old
+// file or the new one, never a part. Throws CliError (status 5) with the framework's message; the
+// target is then untouched.
 void ReplaceFileAtomically(const std::string& path, const std::string& contents);
 
 }  // namespace ovix::cli

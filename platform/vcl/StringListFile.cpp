@@ -10,6 +10,7 @@
 #include <random>
 
 #include "Classes.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void TStringList::LoadFromFile(const std::string& fileName) {
   SetText(content);
 }
 
-void TStringList::SaveToFile(const std::string& fileName) const {
+void SaveBytesToFile(const std::string& fileName, const std::string& bytes) {
   std::string target;
   if (!FollowLinks(fileName, target)) throw EFCreateError("Cannot create file " + fileName);
 
@@ -138,7 +139,7 @@ void TStringList::SaveToFile(const std::string& fileName) const {
   if (IsSpecialFile(target)) {
     FileDescriptor stream(open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (stream.Get() < 0) throw EFCreateError("Cannot create file " + fileName);
-    const bool written = WriteAll(stream.Get(), GetText());
+    const bool written = WriteAll(stream.Get(), bytes);
     if (!stream.Close() || !written) throw EWriteError("Stream write error");
     return;
   }
@@ -153,7 +154,7 @@ void TStringList::SaveToFile(const std::string& fileName) const {
     fchmod(file.Get(), previous.st_mode & 07777);
   }
 
-  const bool written = WriteAll(file.Get(), GetText()) && Flush(file.Get());
+  const bool written = WriteAll(file.Get(), bytes) && Flush(file.Get());
   if (!file.Close() || !written) {
     unlink(temporaryName.c_str());
     throw EWriteError("Stream write error");
@@ -163,3 +164,5 @@ void TStringList::SaveToFile(const std::string& fileName) const {
     throw EFCreateError("Cannot create file " + fileName);
   }
 }
+
+void TStringList::SaveToFile(const std::string& fileName) const { SaveBytesToFile(fileName, GetText()); }

@@ -38,6 +38,11 @@ int StrToIntDef(const std::string& text, int Default);
 // True for anything that exists and is not a folder (regular files, devices, pipes), following
 // symbolic links, as the framework's test does; a dangling link does not exist.
 bool FileExists(const std::string& fileName);
+// Writes `bytes` as the whole content of a file, as TStringList::SaveToFile does: through a
+// temporary file beside the target renamed over it (links followed; a pipe or device is written
+// into). EFCreateError "Cannot create file %s" or EWriteError "Stream write error"; on failure a
+// previous file is left as it was.
+void SaveBytesToFile(const std::string& fileName, const std::string& bytes);
 std::string IntToStr(long long value);
 // Upper-case hexadecimal, zero-filled to at least `digits` digits.
 std::string IntToHex(unsigned long long value, int digits);

@@ -37,6 +37,18 @@ TEST(ReplaceFileAtomically, ReplacesTheTargetAndLeavesNoTemporaryBehind) {
   EXPECT_EQ(info.st_mode & 0777, 0644u) << "the collector may run as another user";
 }
 
+TEST(ReplaceFileAtomically, ALinkStaysAndTheFileItNamesIsReplaced) {
+  TempDir dir;
+  const std::string real = dir.File("real.prom");
+  const std::string link = dir.File("ovixsmart.prom");
+  WriteFileBytes(real, "old\n");
+  fs::create_symlink(real, link);
+  ReplaceFileAtomically(link, "new\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(real), "new\n");
+  EXPECT_EQ(EntriesIn(dir.Path()), 2);
+}
+
 TEST(ReplaceFileAtomically, AMissingFolderFailsWithFileStatusAndTheTargetsName) {
   TempDir dir;
   const std::string target = dir.File("missing/ovixsmart.prom");
