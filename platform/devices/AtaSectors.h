@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "DeviceBackend.h"
+
 namespace ovix::platform {
 
 // Multi-byte fields below are little-endian on the wire and are written through the structs directly.
 static_assert(std::endian::native == std::endian::little, "sector structs assume a little-endian host");
 
-constexpr std::size_t kAtaSectorSize = 512;
-using AtaSector = std::array<std::uint8_t, kAtaSectorSize>;
 
 #pragma pack(push, 1)
 

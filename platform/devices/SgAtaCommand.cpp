@@ -1,4 +1,4 @@
-// Builds ATA PASS-THROUGH (16) command blocks from the request's task-file registers.
+// Builds ATA PASS-THROUGH (16) command blocks from a command's task-file registers.
 #include "SgAtaCommand.h"
 
 #include <algorithm>
@@ -55,16 +55,16 @@ constexpr RequestForm kRequestForms[] = {
 };
 
 constexpr std::uint8_t kOneSector = 1;
-constexpr std::uint32_t kSectorBytes = 512;
 
 }  // namespace
 
-std::optional<PassThroughCommand> BuildPassThroughCommand(AtaRequest request, const IDEREGS& registers) {
+std::optional<PassThroughCommand> BuildPassThroughCommand(const AtaCommand& ata) {
+  const AtaTaskFile& registers = ata.registers;
   const auto form = std::find_if(std::begin(kRequestForms), std::end(kRequestForms),
-                                 [&](const RequestForm& f) { return f.request == request; });
+                                 [&](const RequestForm& f) { return f.request == ata.request; });
   if (form == std::end(kRequestForms)) return std::nullopt;
   // The result record holds a single sector.
-  if (form->countFromRequest && registers.bSectorCountReg != kOneSector) return std::nullopt;
+  if (form->countFromRequest && registers.count != kOneSector) return std::nullopt;
 
   PassThroughCommand command;
   auto& cdb = command.cdb;
@@ -73,21 +73,21 @@ std::optional<PassThroughCommand> BuildPassThroughCommand(AtaRequest request, co
     cdb[kProtocolByte] = kProtocolPioDataIn;
     cdb[kTransferFlags] = kTransferFromDevice | kTransferInBlocks | kLengthInSectorCount;
     cdb[kSectorCount] = kOneSector;
-    command.dataInLength = kSectorBytes;
+    command.dataInLength = kAtaSectorSize;
   } else {
     cdb[kProtocolByte] = kProtocolNonData;
-    cdb[kSectorCount] = registers.bSectorCountReg;
+    cdb[kSectorCount] = registers.count;
   }
   if (form->returnsRegisters) {
     cdb[kTransferFlags] |= kCheckCondition;
     command.returnsRegisters = true;
   }
-  cdb[kFeatures] = registers.bFeaturesReg;
-  cdb[kLbaLow] = registers.bSectorNumberReg;
-  cdb[kLbaMid] = registers.bCylLowReg;
-  cdb[kLbaHigh] = registers.bCylHighReg;
-  cdb[kDevice] = registers.bDriveHeadReg & static_cast<std::uint8_t>(~kDeviceSelectBit);
-  cdb[kCommand] = registers.bCommandReg;
+  cdb[kFeatures] = registers.features;
+  cdb[kLbaLow] = registers.lbaLow;
+  cdb[kLbaMid] = registers.lbaMid;
+  cdb[kLbaHigh] = registers.lbaHigh;
+  cdb[kDevice] = registers.device & static_cast<std::uint8_t>(~kDeviceSelectBit);
+  cdb[kCommand] = registers.command;
   return command;
 }
 

@@ -1,4 +1,4 @@
-// Turns a SMART pass-through request into the SCSI ATA PASS-THROUGH (16) command block that carries
+// Turns an ATA command into the SCSI ATA PASS-THROUGH (16) command block that carries
 // it through the kernel's SCSI/ATA translation.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "SmartRequest.h"
+#include "DeviceBackend.h"
 
 namespace ovix::platform {
 
@@ -18,8 +18,8 @@ struct PassThroughCommand {
   bool returnsRegisters = false;   // CK_COND: the translation reports the registers in the sense data
 };
 
-// The command block for one request the channel sends, or nothing for a request of any other kind
+// The command block for one command the channel sends, or nothing for a command of any other kind
 // (another ATA command, another SMART sub-command, a log read of other than one sector).
-std::optional<PassThroughCommand> BuildPassThroughCommand(AtaRequest request, const IDEREGS& registers);
+std::optional<PassThroughCommand> BuildPassThroughCommand(const AtaCommand& command);
 
 }  // namespace ovix::platform

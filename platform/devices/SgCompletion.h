@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "DeviceBackend.h"
 #include "SgSense.h"
-#include "WinApi.h"
 
 namespace ovix::platform {
 
@@ -20,16 +20,15 @@ struct SgCompletion {
 };
 
 struct AtaOutcome {
-  DWORD error = ERROR_SUCCESS;
-  bool ataError = false;          // the drive refused the command (SMART_IDE_ERROR)
-  std::uint8_t errorRegister = 0; // the drive's error register, when the sense data carried it
+  DeviceError error = DeviceError::None;  // DriveAborted: the drive refused the command
+  std::uint8_t errorRegister = 0;         // the drive's error register, when it refused the command
   std::optional<AtaRegisters> registers;
 };
 
 // `registersWanted`: the request asked for the registers (CK_COND), and succeeds only with them.
 AtaOutcome JudgeCompletion(const SgCompletion& completion, bool registersWanted);
 
-// The error code for an SG_IO or open() that failed with `errnoValue`.
-DWORD ErrorFromErrno(int errnoValue);
+// The error for an SG_IO or open() that failed with `errnoValue`.
+DeviceError ErrorFromErrno(int errnoValue);
 
 }  // namespace ovix::platform

@@ -1,4 +1,4 @@
-// Serves the SMART pass-through records on the machine's ATA disks through SG_IO.
+// Carries out ATA commands on the machine's ATA disks through SG_IO.
 #include "SgDriveBackend.h"
 
 #include <fcntl.h>
@@ -7,135 +7,85 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <string_view>
 
 #include "SgAtaCommand.h"
 #include "SgCompletion.h"
-#include "SmartRequest.h"
 #include "SysfsDiskList.h"
 
 namespace ovix::platform {
 namespace {
 
-constexpr std::string_view kPhysicalDrivePrefix = "\\\\.\\PhysicalDrive";
-constexpr std::string_view kSmartVsdPath = "\\\\.\\SMARTVSD";
 constexpr std::size_t kSenseCapacity = 64;
-constexpr int kNoDisk = -1;  // the SMARTVSD handle: each request opens the disk it names
 
-// N of "\\.\PhysicalDriveN", written in plain decimal: no sign, no leading zero, no trailing text.
-std::optional<std::size_t> PhysicalDriveNumber(std::string_view path) {
-  if (!path.starts_with(kPhysicalDrivePrefix)) return std::nullopt;
-  const std::string_view digits = path.substr(kPhysicalDrivePrefix.size());
-  if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
-  std::size_t number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return number;
-}
-
-struct OpenedDisk {
-  int fd = kNoDisk;
-  DWORD error = ERROR_SUCCESS;
-};
-
-// Closes a disk opened for one SMARTVSD request.
-class ScopedFd {
+// An open disk; closed when the last request still using it is done, so that closing a device
+// never pulls the file from under a request in flight on another thread.
+class DiskFile {
  public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
+  explicit DiskFile(int fd) : fd_(fd) {}
+  ~DiskFile() { ::close(fd_); }
+  DiskFile(const DiskFile&) = delete;
+  DiskFile& operator=(const DiskFile&) = delete;
+  int Fd() const { return fd_; }
 
  private:
   int fd_;
 };
 
+AtaReply Failed(DeviceError error) {
+  AtaReply reply;
+  reply.error = error;
+  return reply;
+}
+
 class SgDriveBackend final : public DeviceBackend {
  public:
   explicit SgDriveBackend(SgDriveSettings settings) : settings_(std::move(settings)) {}
 
-  ~SgDriveBackend() override {
-    for (const auto& [id, fd] : handles_) {
-      if (fd >= 0) ::close(fd);
-    }
+  // Read-only and non-blocking: a disk opened for writing spins up when it is closed, and SG_IO
+  // needs no more than read access once CAP_SYS_RAWIO is held.
+  DeviceOpenResult Open(std::size_t drive) override {
+    const std::vector<std::string> disks = ListAtaDisks(settings_.sysfsRoot);
+    if (drive >= disks.size()) return {DeviceError::NotFound, 0};
+    const std::string path = settings_.devRoot + "/" + disks[drive];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {ErrorFromErrno(errno), 0};
+    auto disk = std::make_shared<DiskFile>(fd);
+    std::lock_guard lock(mutex_);
+    const std::uint64_t id = nextDevice_++;
+    disks_.emplace(id, std::move(disk));
+    return {DeviceError::None, id};
   }
 
-  DeviceOpenResult Open(const std::string& path) override {
-    std::lock_guard lock(mutex_);
-    if (path == kSmartVsdPath) {
-      if (settings_.osFamily() != OsFamily::Win9x) return {ERROR_FILE_NOT_FOUND, 0};
-      return {ERROR_SUCCESS, AddHandle(kNoDisk)};
+  // Only the lookup holds the lock: an SG_IO call may take a minute on a disk that spins up, and
+  // requests to other disks must not wait for it.
+  AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
+    std::shared_ptr<DiskFile> disk;
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = disks_.find(device);
+      if (found == disks_.end()) return Failed(DeviceError::InvalidParameter);
+      disk = found->second;
     }
-    const std::optional<std::size_t> number = PhysicalDriveNumber(path);
-    if (!number) return {ERROR_FILE_NOT_FOUND, 0};
-    const OpenedDisk disk = OpenDisk(*number);
-    if (disk.error != ERROR_SUCCESS) return {disk.error, 0};
-    return {ERROR_SUCCESS, AddHandle(disk.fd)};
-  }
-
-  DWORD Control(std::uint64_t device, DWORD controlCode, const BYTE* in, DWORD inLength, BYTE* out,
-                DWORD outLength, DWORD& bytesReturned) override {
-    std::lock_guard lock(mutex_);
-    bytesReturned = 0;
-    const auto handle = handles_.find(device);
-    if (handle == handles_.end()) return ERROR_INVALID_HANDLE;
-    if (out == nullptr) return ERROR_INVALID_PARAMETER;
-
-    SmartRequest request;
-    if (const DWORD error = DecodeSmartRequest(controlCode, in, inLength, outLength, request); error != ERROR_SUCCESS) {
-      return error;
-    }
-    const std::optional<PassThroughCommand> command = BuildPassThroughCommand(request.request, request.registers);
-    if (!command) return ERROR_INVALID_FUNCTION;
-
-    int fd = handle->second;
-    std::optional<ScopedFd> requestDisk;
-    if (fd == kNoDisk) {
-      // Through SMARTVSD the device exists; a drive number without a disk is a bad request.
-      const OpenedDisk disk = OpenDisk(request.driveNumber);
-      if (disk.error == ERROR_FILE_NOT_FOUND) return ERROR_INVALID_PARAMETER;
-      if (disk.error != ERROR_SUCCESS) return disk.error;
-      fd = disk.fd;
-      requestDisk.emplace(fd);
-    }
-    return Send(fd, *command, out, bytesReturned);
+    const std::optional<PassThroughCommand> passThrough = BuildPassThroughCommand(command);
+    if (!passThrough) return Failed(DeviceError::InvalidFunction);
+    return Send(disk->Fd(), *passThrough);
   }
 
   void Close(std::uint64_t device) override {
+    std::shared_ptr<DiskFile> disk;
     std::lock_guard lock(mutex_);
-    const auto handle = handles_.find(device);
-    if (handle == handles_.end()) return;
-    if (handle->second >= 0) ::close(handle->second);
-    handles_.erase(handle);
+    const auto found = disks_.find(device);
+    if (found == disks_.end()) return;
+    disk = std::move(found->second);
+    disks_.erase(found);
   }
 
  private:
-  std::uint64_t AddHandle(int fd) {
-    const std::uint64_t id = nextHandle_++;
-    handles_.emplace(id, fd);
-    return id;
-  }
-
-  // Read-only and non-blocking: a disk opened for writing spins up when it is closed, and SG_IO
-  // needs no more than read access once CAP_SYS_RAWIO is held.
-  OpenedDisk OpenDisk(std::size_t number) const {
-    const std::vector<std::string> disks = ListAtaDisks(settings_.sysfsRoot);
-    if (number >= disks.size()) return {kNoDisk, ERROR_FILE_NOT_FOUND};
-    const std::string path = settings_.devRoot + "/" + disks[number];
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {kNoDisk, ErrorFromErrno(errno)};
-    return {fd, ERROR_SUCCESS};
-  }
-
-  DWORD Send(int fd, const PassThroughCommand& command, BYTE* out, DWORD& bytesReturned) const {
-    std::array<std::uint8_t, kAtaSectorSize> sector{};
+  AtaReply Send(int fd, const PassThroughCommand& command) const {
+    AtaSector sector{};
     std::array<std::uint8_t, kSenseCapacity> sense{};
     std::array<std::uint8_t, kAtaPassThroughCdbLength> cdb = command.cdb;
 
@@ -153,40 +103,27 @@ class SgDriveBackend final : public DeviceBackend {
     } else {
       io.dxfer_direction = SG_DXFER_NONE;
     }
-    if (const int failure = settings_.sgIo(fd, io); failure != 0) return ErrorFromErrno(failure);
+    if (const int failure = settings_.sgIo(fd, io); failure != 0) return Failed(ErrorFromErrno(failure));
 
     const std::size_t senseLength = std::min<std::size_t>(io.sb_len_wr, sense.size());
     const AtaOutcome outcome = JudgeCompletion(
         {io.status, io.host_status, io.driver_status, std::span(sense.data(), senseLength)}, command.returnsRegisters);
-    if (outcome.error != ERROR_SUCCESS) {
-      if (outcome.ataError) bytesReturned = AnswerAtaError(out, outcome.errorRegister);
-      return outcome.error;
-    }
-    if (command.dataInLength > 0) {
+    AtaReply reply;
+    reply.error = outcome.error;
+    if (outcome.error == DeviceError::DriveAborted) {
+      reply.registers.error = outcome.errorRegister;
+    } else if (outcome.error == DeviceError::None) {
       // A short transfer leaves the rest of the sector zero.
-      bytesReturned = AnswerSector(out, sector);
-    } else if (command.returnsRegisters) {
-      const AtaRegisters& r = *outcome.registers;
-      const IDEREGS answer{r.error, r.count, r.lbaLow, r.lbaMid, r.lbaHigh, r.device, r.status, 0};
-      bytesReturned = AnswerRegisters(out, answer);
-    } else {
-      bytesReturned = AnswerNoData(out);
+      if (command.dataInLength > 0) reply.sector = sector;
+      if (command.returnsRegisters) reply.registers = *outcome.registers;
     }
-    return ERROR_SUCCESS;
-  }
-
-  static DWORD AnswerAtaError(BYTE* out, std::uint8_t errorRegister) {
-    SENDCMDOUTPARAMS header{};
-    header.DriverStatus.bDriverError = SMART_IDE_ERROR;
-    header.DriverStatus.bIDEError = errorRegister;
-    std::memcpy(out, &header, SENDCMDOUTPARAMS_HEADER_LENGTH);
-    return SENDCMDOUTPARAMS_HEADER_LENGTH;
+    return reply;
   }
 
   SgDriveSettings settings_;
-  std::mutex mutex_;
-  std::map<std::uint64_t, int> handles_;  // device id -> open disk, or kNoDisk for SMARTVSD
-  std::uint64_t nextHandle_ = 1;
+  std::mutex mutex_;  // guards disks_ and nextDevice_ only
+  std::map<std::uint64_t, std::shared_ptr<DiskFile>> disks_;
+  std::uint64_t nextDevice_ = 1;
 };
 
 }  // namespace

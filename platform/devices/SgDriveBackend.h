@@ -1,4 +1,4 @@
-// The machine's ATA disks behind the device paths: each request goes to the disk as SG_IO ATA
+// The machine's ATA disks: each command goes to the disk as SG_IO ATA
 // PASS-THROUGH (16). The sysfs and /dev roots and the ioctl itself are parameters so that tests
 // can stand in for the machine.
 #pragma once
@@ -10,7 +10,6 @@
 #include <string>
 
 #include "DeviceBackend.h"
-#include "OvixPlatform.h"
 
 namespace ovix::platform {
 
@@ -19,8 +18,6 @@ struct SgDriveSettings {
   std::string devRoot = "/dev";
   // Issues one SG_IO on an open disk; returns 0, or the errno of the failed call.
   std::function<int(int fd, sg_io_hdr_t& request)> sgIo;
-  // Asked at each open of "\\.\SMARTVSD", which exists on the 9x family only.
-  std::function<OsFamily()> osFamily;
 };
 
 std::unique_ptr<DeviceBackend> MakeSgDriveBackend(SgDriveSettings settings);

@@ -6,19 +6,9 @@
 #include <optional>
 #include <span>
 
-namespace ovix::platform {
+#include "DeviceBackend.h"
 
-// The task-file registers after an ATA command (low bytes only: the channel sends 28-bit commands).
-struct AtaRegisters {
-  std::uint8_t error = 0;
-  std::uint8_t count = 0;
-  std::uint8_t lbaLow = 0;
-  std::uint8_t lbaMid = 0;
-  std::uint8_t lbaHigh = 0;
-  std::uint8_t device = 0;
-  std::uint8_t status = 0;
-  bool operator==(const AtaRegisters&) const = default;
-};
+namespace ovix::platform {
 
 enum class SenseFormat { None, Fixed, Descriptor };
 

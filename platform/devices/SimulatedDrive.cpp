@@ -9,8 +9,15 @@
 namespace ovix::platform {
 namespace {
 
-constexpr BYTE kSummaryErrorLog = 0x01;
-constexpr BYTE kLogSectorCount = 1;
+constexpr std::uint8_t kSummaryErrorLog = 0x01;
+constexpr std::uint8_t kLogSectorCount = 1;
+// LBA mid/high of a SMART command, and of a RETURN STATUS answer: kept, or swapped to say that a
+// threshold is exceeded.
+constexpr std::uint8_t kSmartSignatureMid = 0x4F;
+constexpr std::uint8_t kSmartSignatureHigh = 0xC2;
+constexpr std::uint8_t kSmartExceededMid = 0xF4;
+constexpr std::uint8_t kSmartExceededHigh = 0x2C;
+constexpr std::uint8_t kAtaStatusReadySeekDone = 0x50;  // DRDY | DSC after a command that went well
 
 // Which profile "fail" word names each request; requests without one cannot be made to fail.
 struct FailName {
@@ -34,8 +41,15 @@ std::optional<DriveRequest> FailWordOf(AtaRequest request) {
   return found == std::end(kFailNames) ? std::nullopt : std::optional(found->failWord);
 }
 
-bool CarriesSmartSignature(const IDEREGS& registers) {
-  return registers.bCylLowReg == SMART_CYL_LOW && registers.bCylHighReg == SMART_CYL_HI;
+bool CarriesSmartSignature(const AtaTaskFile& registers) {
+  return registers.lbaMid == kSmartSignatureMid && registers.lbaHigh == kSmartSignatureHigh;
+}
+
+AtaReply Aborted() {
+  AtaReply reply;
+  reply.error = DeviceError::DriveAborted;
+  reply.registers.error = kAtaErrorAbort;
+  return reply;
 }
 
 }  // namespace
@@ -43,17 +57,15 @@ bool CarriesSmartSignature(const IDEREGS& registers) {
 SimulatedDrive::SimulatedDrive(const DriveImage& image)
     : image_(image), smartEnabled_(image.smartEnabled), selfTest_(image.selfTest) {}
 
-DWORD SimulatedDrive::Serve(const SmartRequest& request, BYTE* out, DWORD& bytesReturned) {
-  const std::optional<DriveRequest> failWord = FailWordOf(request.request);
-  if ((failWord && image_.Fails(*failWord)) || !Accepts(request) || !CarryOut(request, out, bytesReturned)) {
-    bytesReturned = AnswerAborted(out);
-    return ERROR_IO_DEVICE;
-  }
-  return ERROR_SUCCESS;
+AtaReply SimulatedDrive::Serve(const AtaCommand& command) {
+  const std::optional<DriveRequest> failWord = FailWordOf(command.request);
+  AtaReply reply;
+  if ((failWord && image_.Fails(*failWord)) || !Accepts(command) || !CarryOut(command, reply)) return Aborted();
+  return reply;
 }
 
-bool SimulatedDrive::Accepts(const SmartRequest& request) const {
-  switch (request.request) {
+bool SimulatedDrive::Accepts(const AtaCommand& command) const {
+  switch (command.request) {
     case AtaRequest::Identify:
       return true;
     case AtaRequest::UnknownCommand:
@@ -62,48 +74,41 @@ bool SimulatedDrive::Accepts(const SmartRequest& request) const {
     default:
       break;
   }
-  if (!CarriesSmartSignature(request.registers)) return false;
-  if (request.request == AtaRequest::SmartEnable) return true;
+  if (!CarriesSmartSignature(command.registers)) return false;
+  if (command.request == AtaRequest::SmartEnable) return true;
   if (!smartEnabled_) return false;
-  if (request.request == AtaRequest::SmartReadLog) {
-    return request.registers.bSectorNumberReg == kSummaryErrorLog &&
-           request.registers.bSectorCountReg == kLogSectorCount;
+  if (command.request == AtaRequest::SmartReadLog) {
+    return command.registers.lbaLow == kSummaryErrorLog && command.registers.count == kLogSectorCount;
   }
   return true;
 }
 
-bool SimulatedDrive::CarryOut(const SmartRequest& request, BYTE* out, DWORD& bytesReturned) {
-  switch (request.request) {
+bool SimulatedDrive::CarryOut(const AtaCommand& command, AtaReply& reply) {
+  switch (command.request) {
     case AtaRequest::Identify:
-      bytesReturned = AnswerSector(out, image_.identify);
+      reply.sector = image_.identify;
       return true;
     case AtaRequest::SmartEnable:
       smartEnabled_ = true;
-      bytesReturned = AnswerNoData(out);
       return true;
-    case AtaRequest::SmartStatus: {
-      IDEREGS answer{};
-      answer.bCylLowReg = image_.statusFailing ? SMART_CYL_LOW_EXCEEDED : SMART_CYL_LOW;
-      answer.bCylHighReg = image_.statusFailing ? SMART_CYL_HI_EXCEEDED : SMART_CYL_HI;
-      answer.bDriveHeadReg = request.registers.bDriveHeadReg;
-      answer.bCommandReg = kAtaStatusReadySeekDone;
-      bytesReturned = AnswerRegisters(out, answer);
+    case AtaRequest::SmartStatus:
+      reply.registers.lbaMid = image_.statusFailing ? kSmartExceededMid : kSmartSignatureMid;
+      reply.registers.lbaHigh = image_.statusFailing ? kSmartExceededHigh : kSmartSignatureHigh;
+      reply.registers.device = command.registers.device;
+      reply.registers.status = kAtaStatusReadySeekDone;
       return true;
-    }
     case AtaRequest::SmartReadData:
       selfTest_.AdvanceBeforeRead(image_.data);
-      bytesReturned = AnswerSector(out, image_.data);
+      reply.sector = image_.data;
       return true;
     case AtaRequest::SmartReadThresholds:
-      bytesReturned = AnswerSector(out, image_.thresholds);
+      reply.sector = image_.thresholds;
       return true;
     case AtaRequest::SmartReadLog:
-      bytesReturned = AnswerSector(out, image_.errorLog);
+      reply.sector = image_.errorLog;
       return true;
     case AtaRequest::SmartExecuteOffline:
-      if (!selfTest_.Execute(request.registers.bSectorNumberReg, image_.data)) return false;
-      bytesReturned = AnswerNoData(out);
-      return true;
+      return selfTest_.Execute(command.registers.lbaLow, image_.data);
     case AtaRequest::UnknownSmart:
     case AtaRequest::UnknownCommand:
       break;

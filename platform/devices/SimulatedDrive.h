@@ -1,10 +1,10 @@
-// One simulated ATA drive: answers decoded SMART pass-through requests from its sectors and keeps
-// the state a real drive would (SMART enabled or not, a running self-test).
+// One simulated ATA drive: answers ATA commands from its sectors and keeps the state a real drive
+// would (SMART enabled or not, a running self-test).
 #pragma once
 
+#include "DeviceBackend.h"
 #include "DriveImage.h"
 #include "SimulatedSelfTest.h"
-#include "SmartRequest.h"
 
 namespace ovix::platform {
 
@@ -13,16 +13,15 @@ class SimulatedDrive {
   explicit SimulatedDrive(const DriveImage& image);
 
   bool OpenFails() const { return image_.Fails(DriveRequest::Open); }
-  // Serves a request DecodeSmartRequest accepted. Returns ERROR_SUCCESS or ERROR_IO_DEVICE (the
-  // drive aborted the command, or the profile makes this request fail); `bytesReturned` is what
-  // the call reports.
-  DWORD Serve(const SmartRequest& request, BYTE* out, DWORD& bytesReturned);
+  // Carries out one command; the reply is DriveAborted when the drive aborts it or the profile
+  // makes this request fail.
+  AtaReply Serve(const AtaCommand& command);
 
  private:
   // True when the drive carries out the command; false when it aborts it.
-  bool Accepts(const SmartRequest& request) const;
-  // Answers an accepted request; false when the drive aborts it after all (a self-test it refuses).
-  bool CarryOut(const SmartRequest& request, BYTE* out, DWORD& bytesReturned);
+  bool Accepts(const AtaCommand& command) const;
+  // Answers an accepted command; false when the drive aborts it after all (a self-test it refuses).
+  bool CarryOut(const AtaCommand& command, AtaReply& reply);
 
   DriveImage image_;  // the data sector changes as self-tests run
   bool smartEnabled_;

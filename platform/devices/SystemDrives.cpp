@@ -10,7 +10,6 @@ namespace ovix::platform {
 std::unique_ptr<DeviceBackend> MakeSystemDriveBackend() {
   SgDriveSettings settings;
   settings.sgIo = [](int fd, sg_io_hdr_t& request) { return ::ioctl(fd, SG_IO, &request) == 0 ? 0 : errno; };
-  settings.osFamily = GetOsFamily;
   return MakeSgDriveBackend(std::move(settings));
 }
 

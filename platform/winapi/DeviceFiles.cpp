@@ -1,31 +1,21 @@
 // File handles on device paths: opening through the active backend, routing device controls to
 // the backend a handle was opened on, and closing.
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
-#include "DeviceBackend.h"
+#include "DeviceControl.h"
+#include "DevicePath.h"
 #include "DeviceRequestLog.h"
+#include "DeviceSelection.h"
 #include "OvixPlatform.h"
-#include "SmartIoctl.h"
+#include "SmartRecordCodec.h"
 #include "WinApi.h"
 
 namespace {
 
-using ovix::platform::DeviceBackend;
-
-constexpr std::string_view kDevicePathPrefix = "\\\\.\\";
-
-struct OpenDevice {
-  std::string path;
-  // Held so that the drive set a handle was opened on lives as long as the handle, even when a
-  // host switches drive sets in between.
-  std::shared_ptr<DeviceBackend> backend;
-  std::uint64_t device = 0;
-};
+using ovix::platform::OpenDevice;
 
 struct HandleTable {
   std::mutex mutex;
@@ -48,36 +38,21 @@ std::shared_ptr<OpenDevice> FindDevice(HANDLE handle) {
   return found == table.open.end() ? nullptr : found->second;
 }
 
-ovix::platform::DeviceRequest DescribeRequest(const OpenDevice* device, DWORD controlCode, const void* in,
-                                              DWORD inLength, DWORD outLength) {
-  ovix::platform::DeviceRequest request;
-  if (device != nullptr) request.Path = device->path;
-  request.ControlCode = controlCode;
-  request.InLength = inLength;
-  request.OutLength = outLength;
-  if (in != nullptr && inLength >= SENDCMDINPARAMS_REQUEST_LENGTH) {
-    SENDCMDINPARAMS params;
-    std::memcpy(&params, in, SENDCMDINPARAMS_REQUEST_LENGTH);
-    const IDEREGS& registers = params.irDriveRegs;
-    request.Features = registers.bFeaturesReg;
-    request.SectorCount = registers.bSectorCountReg;
-    request.SectorNumber = registers.bSectorNumberReg;
-    request.CylLow = registers.bCylLowReg;
-    request.CylHigh = registers.bCylHighReg;
-    request.DriveHead = registers.bDriveHeadReg;
-    request.Command = registers.bCommandReg;
-    request.DriveNumber = params.bDriveNumber;
-    request.BufferSize = params.cBufferSize;
-  }
-  return request;
-}
-
-DWORD ServeControl(const OpenDevice* device, DWORD controlCode, LPVOID in, DWORD inLength, LPVOID out, DWORD outLength,
-                   DWORD& returned) {
-  if (device == nullptr) return ERROR_INVALID_HANDLE;
-  if ((in == nullptr && inLength != 0) || (out == nullptr && outLength != 0)) return ERROR_INVALID_PARAMETER;
-  return device->backend->Control(device->device, controlCode, static_cast<const BYTE*>(in), inLength,
-                                  static_cast<BYTE*>(out), outLength, returned);
+// Opens what the path names; the error code on failure.
+DWORD OpenPath(const std::string& path, OpenDevice& device) {
+  using ovix::platform::DevicePath;
+  const std::optional<DevicePath> parsed = ovix::platform::ParseDevicePath(path);
+  if (!parsed) return ERROR_FILE_NOT_FOUND;
+  // SMARTVSD is the 9x family's driver; the NT family has no such device.
+  const bool smartVsd = parsed->kind == DevicePath::Kind::SmartVsd;
+  if (smartVsd && ovix::platform::GetOsFamily() != ovix::platform::OsFamily::Win9x) return ERROR_FILE_NOT_FOUND;
+  device.path = path;
+  device.backend = ovix::platform::ActiveDeviceBackend();
+  device.smartVsd = smartVsd;
+  if (smartVsd) return ERROR_SUCCESS;
+  const ovix::platform::DeviceOpenResult opened = device.backend->Open(parsed->drive);
+  device.device = opened.device;
+  return ovix::platform::ErrorCodeOf(opened.error);
 }
 
 }  // namespace
@@ -88,23 +63,21 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD, DWORD, LPVOID, DWORD, DWORD, HANDLE
     return INVALID_HANDLE_VALUE;
   }
   const std::string path = lpFileName;
-  if (!path.starts_with(kDevicePathPrefix)) {
+  if (!path.starts_with(ovix::platform::kDevicePathPrefix)) {
     // Only device paths exist in this system; ordinary files go through the framework's streams.
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   ovix::platform::CountOpenAttempt();
-  auto backend = ovix::platform::ActiveDeviceBackend();
-  const ovix::platform::DeviceOpenResult opened = backend->Open(path);
-  if (opened.Error != ERROR_SUCCESS) {
-    SetLastError(opened.Error);
+  auto device = std::make_shared<OpenDevice>();
+  if (const DWORD error = OpenPath(path, *device); error != ERROR_SUCCESS) {
+    SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
   HandleTable& table = Handles();
   std::lock_guard lock(table.mutex);
   table.lastHandle += kHandleStep;
-  table.open.emplace(table.lastHandle,
-                     std::make_shared<OpenDevice>(OpenDevice{path, std::move(backend), opened.Device}));
+  table.open.emplace(table.lastHandle, std::move(device));
   return reinterpret_cast<HANDLE>(table.lastHandle);
 }
 
@@ -123,18 +96,27 @@ BOOL CloseHandle(HANDLE hObject) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  device->backend->Close(device->device);
+  if (!device->smartVsd) device->backend->Close(device->device);
   return TRUE;
 }
 
 BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer,
                      DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPVOID) {
   const std::shared_ptr<OpenDevice> device = FindDevice(hDevice);
-  ovix::platform::DeviceRequest request =
-      DescribeRequest(device.get(), dwIoControlCode, lpInBuffer, nInBufferSize, nOutBufferSize);
+  // The record is read once: for the log and for the command the backend gets.
+  const std::optional<SENDCMDINPARAMS> record = ovix::platform::ReadRequestRecord(lpInBuffer, nInBufferSize);
+  ovix::platform::DeviceRequest request = ovix::platform::DescribeRequest(
+      device ? device->path : std::string(), dwIoControlCode, record, nInBufferSize, nOutBufferSize);
   DWORD returned = 0;
-  const DWORD error =
-      ServeControl(device.get(), dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, returned);
+  DWORD error = ERROR_SUCCESS;
+  if (!device) {
+    error = ERROR_INVALID_HANDLE;
+  } else if ((lpInBuffer == nullptr && nInBufferSize != 0) || (lpOutBuffer == nullptr && nOutBufferSize != 0)) {
+    error = ERROR_INVALID_PARAMETER;
+  } else {
+    error = ovix::platform::ServeDeviceControl(*device, dwIoControlCode, record, static_cast<BYTE*>(lpOutBuffer),
+                                               nOutBufferSize, returned);
+  }
   if (lpBytesReturned != nullptr) *lpBytesReturned = returned;
   request.Succeeded = error == ERROR_SUCCESS;
   request.Error = error;

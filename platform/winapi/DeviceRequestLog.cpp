@@ -21,6 +21,28 @@ RequestRecords& Records() {
 
 }  // namespace
 
+DeviceRequest DescribeRequest(const std::string& path, DWORD controlCode, const std::optional<SENDCMDINPARAMS>& record,
+                              DWORD inLength, DWORD outLength) {
+  DeviceRequest request;
+  request.Path = path;
+  request.ControlCode = controlCode;
+  request.InLength = inLength;
+  request.OutLength = outLength;
+  if (record) {
+    const IDEREGS& registers = record->irDriveRegs;
+    request.Features = registers.bFeaturesReg;
+    request.SectorCount = registers.bSectorCountReg;
+    request.SectorNumber = registers.bSectorNumberReg;
+    request.CylLow = registers.bCylLowReg;
+    request.CylHigh = registers.bCylHighReg;
+    request.DriveHead = registers.bDriveHeadReg;
+    request.Command = registers.bCommandReg;
+    request.DriveNumber = record->bDriveNumber;
+    request.BufferSize = record->cBufferSize;
+  }
+  return request;
+}
+
 void RecordDeviceRequest(DeviceRequest request) {
   RequestRecords& records = Records();
   std::lock_guard lock(records.mutex);

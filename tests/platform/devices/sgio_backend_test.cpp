@@ -1,19 +1,27 @@
-// The SG_IO backend on a fake sysfs and /dev, with the ioctl replaced by a scripted disk: which
-// device paths open which disks, what is sent for each request, and what comes back in the record.
+// The SG_IO backend behind the OS calls, on a fake sysfs and /dev, with the ioctl replaced by a
+// scripted disk: which device paths open which disks, what is sent for each request, and what comes
+// back in the record.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DeviceSelection.h"
+#include "OvixPlatform.h"
 #include "SgDriveBackend.h"
 #include "SmartIoctl.h"
 #include "TestDrives.h"
+#include "WinApi.h"
 
 namespace ovix::platform {
 namespace {
@@ -54,6 +62,11 @@ class SgBackendTest : public ::testing::Test {
     MakeBackend();
   }
 
+  void TearDown() override {
+    SetOsFamily(OsFamily::NT);
+    UseSimulatedDrives(noDrives_.Path());  // no test reaches the machine's drives
+  }
+
   void AddDisk(const std::string& name, const std::string& vendor, bool withDevNode = true) {
     const auto dir = std::filesystem::path(sysfs_.Path()) / "block" / name / "device";
     std::filesystem::create_directories(dir);
@@ -65,12 +78,13 @@ class SgBackendTest : public ::testing::Test {
     SgDriveSettings settings;
     settings.sysfsRoot = sysfs_.Path();
     settings.devRoot = dev_.Path();
-    settings.osFamily = [this] { return family_; };
     settings.sgIo = [this](int fd, sg_io_hdr_t& io) { return Serve(fd, io); };
-    backend_ = MakeSgDriveBackend(settings);
+    InstallDeviceBackend(MakeSgDriveBackend(settings));
   }
 
   int Serve(int fd, sg_io_hdr_t& io) {
+    if (beforeAnswer_) beforeAnswer_(fd);
+    std::lock_guard lock(sentMutex_);
     SentRequest sent;
     char link[4096] = {};
     const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
@@ -92,23 +106,42 @@ class SgBackendTest : public ::testing::Test {
     return 0;
   }
 
-  std::uint64_t OpenOk(const std::string& path) {
-    const DeviceOpenResult opened = backend_->Open(path);
-    EXPECT_EQ(opened.Error, ERROR_SUCCESS) << path;
-    return opened.Device;
+  static HANDLE Open(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  }
+
+  static HANDLE OpenOk(const std::string& path) {
+    const HANDLE device = Open(path);
+    EXPECT_NE(device, INVALID_HANDLE_VALUE) << path << " error " << GetLastError();
+    return device;
+  }
+
+  // The error an open of `path` fails with, or ERROR_SUCCESS.
+  static DWORD OpenError(const std::string& path) {
+    const HANDLE device = Open(path);
+    if (device == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(device);
+    return ERROR_SUCCESS;
   }
 
   // Sends one request record; `out` is sized to the output length (plus the placeholder byte).
-  DWORD Send(std::uint64_t device, DWORD code, IDEREGS registers, DWORD outLength, std::vector<std::uint8_t>& out,
-             BYTE driveNumber = 0) {
+  // Returns ERROR_SUCCESS or the error the call failed with.
+  static DWORD Send(HANDLE device, DWORD code, IDEREGS registers, DWORD outLength, std::vector<std::uint8_t>& out,
+                    DWORD& returned, BYTE driveNumber = 0, DWORD inLength = SENDCMDINPARAMS_REQUEST_LENGTH) {
     SENDCMDINPARAMS in{};
     in.cBufferSize = code == SMART_RCV_DRIVE_DATA ? 512 : 0;
     in.irDriveRegs = registers;
     in.bDriveNumber = driveNumber;
     out.assign(outLength + 1, 0xEE);
-    returned_ = 0xFFFF;
-    return backend_->Control(device, code, reinterpret_cast<const BYTE*>(&in), SENDCMDINPARAMS_REQUEST_LENGTH,
-                             out.data(), outLength, returned_);
+    returned = 0xFFFF;
+    return DeviceIoControl(device, code, &in, inLength, out.data(), outLength, &returned, nullptr) ? ERROR_SUCCESS
+                                                                                                  : GetLastError();
+  }
+
+  DWORD Send(HANDLE device, DWORD code, IDEREGS registers, DWORD outLength, std::vector<std::uint8_t>& out,
+             BYTE driveNumber = 0, DWORD inLength = SENDCMDINPARAMS_REQUEST_LENGTH) {
+    return Send(device, code, registers, outLength, out, returned_, driveNumber, inLength);
   }
 
   static IDEREGS Smart(BYTE features, BYTE count = 0, BYTE number = 0) {
@@ -117,25 +150,26 @@ class SgBackendTest : public ::testing::Test {
 
   TempDir sysfs_;
   TempDir dev_;
-  OsFamily family_ = OsFamily::NT;
-  std::unique_ptr<DeviceBackend> backend_;
+  TempDir noDrives_;
   Answer answer_;
+  std::function<void(int fd)> beforeAnswer_;  // runs on the requesting thread before the disk answers
+  std::mutex sentMutex_;
   std::vector<SentRequest> sent_;
   DWORD returned_ = 0;
 };
 
 TEST_F(SgBackendTest, PhysicalDriveNumbersSkipDisksWithoutAtaTranslation) {
   std::vector<std::uint8_t> out;
-  const std::uint64_t drive0 = OpenOk("\\\\.\\PhysicalDrive0");
-  const std::uint64_t drive1 = OpenOk("\\\\.\\PhysicalDrive1");
+  const HANDLE drive0 = OpenOk("\\\\.\\PhysicalDrive0");
+  const HANDLE drive1 = OpenOk("\\\\.\\PhysicalDrive1");
   answer_.data.assign(512, 0x11);
   EXPECT_EQ(Send(drive1, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out), ERROR_SUCCESS);
   EXPECT_EQ(Send(drive0, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out), ERROR_SUCCESS);
   ASSERT_EQ(sent_.size(), 2u);
   EXPECT_EQ(sent_[0].disk, "sdc");
   EXPECT_EQ(sent_[1].disk, "sda");
-  backend_->Close(drive0);
-  backend_->Close(drive1);
+  CloseHandle(drive0);
+  CloseHandle(drive1);
   EXPECT_EQ(Send(drive0, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out), ERROR_INVALID_HANDLE);
 }
 
@@ -145,14 +179,14 @@ TEST_F(SgBackendTest, PathsThatNameNoDiskDoNotOpen) {
                            "\\\\.\\PhysicalDrive01", "\\\\.\\PhysicalDrive-1", "\\\\.\\PhysicalDrive+1",
                            "\\\\.\\PhysicalDrive1x", "\\\\.\\PhysicalDrive4294967295",
                            "\\\\.\\PhysicalDrive99999999999999999999999", "/dev/sda", "\\\\.\\SMARTVSD"}) {
-    EXPECT_EQ(backend_->Open(path).Error, ERROR_FILE_NOT_FOUND) << path;
+    EXPECT_EQ(OpenError(path), ERROR_FILE_NOT_FOUND) << path;
   }
   EXPECT_TRUE(sent_.empty());
 }
 
 TEST_F(SgBackendTest, SmartVsdReachesEachDiskByTheRequestsDriveNumberOn9x) {
-  family_ = OsFamily::Win9x;
-  const std::uint64_t vsd = OpenOk("\\\\.\\SMARTVSD");
+  SetOsFamily(OsFamily::Win9x);
+  const HANDLE vsd = OpenOk("\\\\.\\SMARTVSD");
   std::vector<std::uint8_t> out;
   answer_.data.assign(512, 0x22);
   EXPECT_EQ(Send(vsd, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out, 1), ERROR_SUCCESS);
@@ -161,11 +195,11 @@ TEST_F(SgBackendTest, SmartVsdReachesEachDiskByTheRequestsDriveNumberOn9x) {
   ASSERT_EQ(sent_.size(), 2u);
   EXPECT_EQ(sent_[0].disk, "sdc");
   EXPECT_EQ(sent_[1].disk, "sda");
-  backend_->Close(vsd);
+  CloseHandle(vsd);
 }
 
 TEST_F(SgBackendTest, SectorReadComesBackAfterTheHeader) {
-  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  const HANDLE drive = OpenOk("\\\\.\\PhysicalDrive0");
   std::vector<std::uint8_t> sector(512);
   for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = static_cast<std::uint8_t>(i * 7);
   answer_.data = sector;
@@ -185,7 +219,7 @@ TEST_F(SgBackendTest, SectorReadComesBackAfterTheHeader) {
 }
 
 TEST_F(SgBackendTest, ShortTransferLeavesTheRestOfTheSectorZero) {
-  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  const HANDLE drive = OpenOk("\\\\.\\PhysicalDrive0");
   answer_.data.assign(312, 0x5A);
   std::vector<std::uint8_t> out;
   ASSERT_EQ(Send(drive, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_LOG, 1, 1), 528, out), ERROR_SUCCESS);
@@ -195,7 +229,7 @@ TEST_F(SgBackendTest, ShortTransferLeavesTheRestOfTheSectorZero) {
 }
 
 TEST_F(SgBackendTest, StatusAnswerIsTheReturnedRegisters) {
-  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  const HANDLE drive = OpenOk("\\\\.\\PhysicalDrive0");
   struct Case {
     std::uint8_t lbaMid, lbaHigh;
   };
@@ -216,7 +250,7 @@ TEST_F(SgBackendTest, StatusAnswerIsTheReturnedRegisters) {
 }
 
 TEST_F(SgBackendTest, AtaAbortFailsWithTheErrorRegisterInTheHeader) {
-  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  const HANDLE drive = OpenOk("\\\\.\\PhysicalDrive0");
   answer_.status = 0x02;
   answer_.sense = DescriptorSense(0x0B, 0x00, 0x00, 0x04, 0x4F, 0xC2, 0x51);
   std::vector<std::uint8_t> out;
@@ -230,7 +264,7 @@ TEST_F(SgBackendTest, AtaAbortFailsWithTheErrorRegisterInTheHeader) {
 }
 
 TEST_F(SgBackendTest, IoctlErrorsMapToTheCallsError) {
-  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  const HANDLE drive = OpenOk("\\\\.\\PhysicalDrive0");
   struct Case {
     int errnoValue;
     DWORD error;
@@ -246,7 +280,7 @@ TEST_F(SgBackendTest, IoctlErrorsMapToTheCallsError) {
 }
 
 TEST_F(SgBackendTest, RequestsTheChannelNeverSendsAreRefusedUnsent) {
-  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  const HANDLE drive = OpenOk("\\\\.\\PhysicalDrive0");
   struct Case {
     const char* name;
     DWORD code;
@@ -266,13 +300,52 @@ TEST_F(SgBackendTest, RequestsTheChannelNeverSendsAreRefusedUnsent) {
     std::vector<std::uint8_t> out;
     EXPECT_EQ(Send(drive, c.code, c.registers, c.outLength, out), c.error) << c.name;
   }
-  std::vector<std::uint8_t> out(17);
-  SENDCMDINPARAMS in{};
-  in.irDriveRegs = Smart(SMART_ENABLE_OPERATIONS);
-  EXPECT_EQ(backend_->Control(drive, SMART_SEND_DRIVE_COMMAND, reinterpret_cast<const BYTE*>(&in), 31, out.data(), 16,
-                              returned_),
+  std::vector<std::uint8_t> out;
+  EXPECT_EQ(Send(drive, SMART_SEND_DRIVE_COMMAND, Smart(SMART_ENABLE_OPERATIONS), 16, out, 0, 31),
             ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(sent_.empty());
+}
+
+// A request that waits for its disk (a sleeping disk spinning up) holds up no request to another disk.
+TEST_F(SgBackendTest, ASlowDiskDoesNotHoldUpRequestsToAnother) {
+  const HANDLE slow = OpenOk("\\\\.\\PhysicalDrive0");
+  const HANDLE fast = OpenOk("\\\\.\\PhysicalDrive1");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool slowStarted = false;
+  bool fastDone = false;
+  bool fastCameFirst = false;
+  beforeAnswer_ = [&](int fd) {
+    std::unique_lock lock(mutex);
+    char link[4096] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    if (std::string(link, length > 0 ? length : 0).ends_with("/sda")) {
+      slowStarted = true;
+      changed.notify_all();
+      fastCameFirst = changed.wait_for(lock, std::chrono::seconds(10), [&] { return fastDone; });
+    }
+  };
+  std::thread slowRequest([&] {
+    std::vector<std::uint8_t> out;
+    DWORD returned = 0;
+    Send(slow, SMART_SEND_DRIVE_COMMAND, Smart(SMART_ENABLE_OPERATIONS), 16, out, returned);
+  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return slowStarted; }));
+  }
+  std::vector<std::uint8_t> out;
+  DWORD returned = 0;
+  EXPECT_EQ(Send(fast, SMART_SEND_DRIVE_COMMAND, Smart(SMART_ENABLE_OPERATIONS), 16, out, returned), ERROR_SUCCESS);
+  {
+    std::lock_guard lock(mutex);
+    fastDone = true;
+    changed.notify_all();
+  }
+  slowRequest.join();
+  EXPECT_TRUE(fastCameFirst);
+  CloseHandle(slow);
+  CloseHandle(fast);
 }
 
 // The real ioctl on something that is not a SCSI device: the kernel says ENOTTY.
@@ -280,13 +353,12 @@ TEST_F(SgBackendTest, RealIoctlOnAPlainFileIsAnInvalidFunction) {
   SgDriveSettings settings;
   settings.sysfsRoot = sysfs_.Path();
   settings.devRoot = dev_.Path();
-  settings.osFamily = [] { return OsFamily::NT; };
   settings.sgIo = [](int fd, sg_io_hdr_t& io) { return ::ioctl(fd, SG_IO, &io) == 0 ? 0 : errno; };
-  backend_ = MakeSgDriveBackend(settings);
-  const std::uint64_t drive = OpenOk("\\\\.\\PhysicalDrive0");
+  InstallDeviceBackend(MakeSgDriveBackend(settings));
+  const HANDLE drive = OpenOk("\\\\.\\PhysicalDrive0");
   std::vector<std::uint8_t> out;
   EXPECT_EQ(Send(drive, SMART_SEND_DRIVE_COMMAND, Smart(SMART_RETURN_STATUS), 24, out), ERROR_INVALID_FUNCTION);
-  backend_->Close(drive);
+  CloseHandle(drive);
 }
 
 }  // namespace

@@ -29,35 +29,32 @@ struct CapturedCase {
   std::uint8_t senseKey, asc, ascq;
   std::optional<AtaRegisters> registers;
   bool statusRequest;  // sent with CK_COND, wanting the registers
-  DWORD error;
-  bool ataError;
+  DeviceError error;
   std::uint8_t errorRegister;
 };
 
 const AtaRegisters kGoodStatus{0x00, 0x00, 0x00, 0x4F, 0xC2, 0xA0, 0x50};
 
 const CapturedCase kCaptured[] = {
-    {"libata-desc-status-good.bin", SenseFormat::Descriptor, 0x01, 0x00, 0x1D, kGoodStatus, true, ERROR_SUCCESS, false, 0},
+    {"libata-desc-status-good.bin", SenseFormat::Descriptor, 0x01, 0x00, 0x1D, kGoodStatus, true, DeviceError::None, 0},
     {"libata-desc-read-data-ck-cond-piix.bin", SenseFormat::Descriptor, 0x01, 0x00, 0x1D,
-     AtaRegisters{0x00, 0x01, 0x00, 0x4F, 0xC2, 0xA0, 0x50}, false, ERROR_SUCCESS, false, 0},
+     AtaRegisters{0x00, 0x01, 0x00, 0x4F, 0xC2, 0xA0, 0x50}, false, DeviceError::None, 0},
     // AHCI fails a data-in command sent with CK_COND: why reads never set it.
     {"libata-fixed-read-data-ck-cond-ahci.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, false,
-     ERROR_IO_DEVICE, true, 0x04},
+     DeviceError::DriveAborted, 0x04},
     // Fixed sense: key only; the registers this kernel put at bytes 8 to 11 are not read.
-    {"libata-fixed-status-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, true, ERROR_IO_DEVICE, true,
+    {"libata-fixed-status-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, true, DeviceError::DriveAborted,
      0x04},
-    {"libata-fixed-read-data-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, false, ERROR_IO_DEVICE,
-     true, 0x04},
+    {"libata-fixed-read-data-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, false, DeviceError::DriveAborted, 0x04},
     {"libata-desc-status-abort.bin", SenseFormat::Descriptor, 0x0B, 0x00, 0x00,
-     AtaRegisters{0x04, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x41}, true, ERROR_IO_DEVICE, true, 0x04},
+     AtaRegisters{0x04, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x41}, true, DeviceError::DriveAborted, 0x04},
     {"libata-desc-read-data-abort.bin", SenseFormat::Descriptor, 0x0B, 0x00, 0x00,
-     AtaRegisters{0x04, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x41}, false, ERROR_IO_DEVICE, true, 0x04},
+     AtaRegisters{0x04, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x41}, false, DeviceError::DriveAborted, 0x04},
     {"libata-desc-read-data-ck-cond-ahci.bin", SenseFormat::Descriptor, 0x0B, 0x00, 0x00,
-     AtaRegisters{0x00, 0x01, 0x00, 0x4F, 0xC2, 0xA0, 0x58}, false, ERROR_IO_DEVICE, true, 0x00},
+     AtaRegisters{0x00, 0x01, 0x00, 0x4F, 0xC2, 0xA0, 0x58}, false, DeviceError::DriveAborted, 0x00},
     // Later kernels' fixed sense: the status answer cannot be read from it, so the request fails.
-    {"sat-fixed-status-good.bin", SenseFormat::Fixed, 0x01, 0x00, 0x1D, std::nullopt, true, ERROR_IO_DEVICE, false, 0},
-    {"sat-fixed-valid-status-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, true, ERROR_IO_DEVICE,
-     true, 0x04},
+    {"sat-fixed-status-good.bin", SenseFormat::Fixed, 0x01, 0x00, 0x1D, std::nullopt, true, DeviceError::IoDevice, 0},
+    {"sat-fixed-valid-status-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, true, DeviceError::DriveAborted, 0x04},
 };
 
 class CapturedSense : public ::testing::TestWithParam<CapturedCase> {};
@@ -74,9 +71,8 @@ TEST_P(CapturedSense, ParsesAndJudges) {
 
   const AtaOutcome outcome = JudgeCompletion({kCheckCondition, 0, kDriverSense, sense}, c.statusRequest);
   EXPECT_EQ(outcome.error, c.error);
-  EXPECT_EQ(outcome.ataError, c.ataError);
   EXPECT_EQ(outcome.errorRegister, c.errorRegister);
-  if (outcome.error == ERROR_SUCCESS) {
+  if (outcome.error == DeviceError::None) {
     EXPECT_EQ(outcome.registers, c.registers);
   }
 }
@@ -160,40 +156,38 @@ TEST(JudgeCompletion, TransportAndSenseOutcomes) {
     const char* name;
     SgCompletion completion;
     bool statusRequest;
-    DWORD error;
-    bool ataError;
+    DeviceError error;
   };
   const Case cases[] = {
-      {"good without sense", {0x00, 0, 0, {}}, false, ERROR_SUCCESS, false},
-      {"status request without registers", {0x00, 0, 0, {}}, true, ERROR_IO_DEVICE, false},
-      {"check condition without sense", {kCheckCondition, 0, kDriverSense, {}}, false, ERROR_IO_DEVICE, false},
-      {"status request answered", {kCheckCondition, 0, kDriverSense, goodStatus}, true, ERROR_SUCCESS, false},
-      {"transport timed out", {0x00, 0x03, 0, {}}, false, ERROR_IO_DEVICE, false},
-      {"disk gone", {0x00, 0x01, 0, {}}, false, ERROR_IO_DEVICE, false},
-      {"driver timeout", {0x00, 0, 0x06, {}}, false, ERROR_IO_DEVICE, false},
-      {"busy", {0x08, 0, 0, {}}, false, ERROR_IO_DEVICE, false},
-      {"not ready", {kCheckCondition, 0, kDriverSense, notReady}, false, ERROR_NOT_READY, false},
-      {"no pass-through", {kCheckCondition, 0, kDriverSense, illegal}, false, ERROR_INVALID_FUNCTION, false},
-      {"medium error", {kCheckCondition, 0, kDriverSense, medium}, false, ERROR_IO_DEVICE, false},
-      {"unit attention", {kCheckCondition, 0, kDriverSense, unitAttention}, false, ERROR_IO_DEVICE, false},
-      {"error bit in status", {kCheckCondition, 0, kDriverSense, errBit}, true, ERROR_IO_DEVICE, true},
-      {"device fault in status", {kCheckCondition, 0, kDriverSense, deviceFault}, true, ERROR_IO_DEVICE, true},
+      {"good without sense", {0x00, 0, 0, {}}, false, DeviceError::None},
+      {"status request without registers", {0x00, 0, 0, {}}, true, DeviceError::IoDevice},
+      {"check condition without sense", {kCheckCondition, 0, kDriverSense, {}}, false, DeviceError::IoDevice},
+      {"status request answered", {kCheckCondition, 0, kDriverSense, goodStatus}, true, DeviceError::None},
+      {"transport timed out", {0x00, 0x03, 0, {}}, false, DeviceError::IoDevice},
+      {"disk gone", {0x00, 0x01, 0, {}}, false, DeviceError::IoDevice},
+      {"driver timeout", {0x00, 0, 0x06, {}}, false, DeviceError::IoDevice},
+      {"busy", {0x08, 0, 0, {}}, false, DeviceError::IoDevice},
+      {"not ready", {kCheckCondition, 0, kDriverSense, notReady}, false, DeviceError::NotReady},
+      {"no pass-through", {kCheckCondition, 0, kDriverSense, illegal}, false, DeviceError::InvalidFunction},
+      {"medium error", {kCheckCondition, 0, kDriverSense, medium}, false, DeviceError::IoDevice},
+      {"unit attention", {kCheckCondition, 0, kDriverSense, unitAttention}, false, DeviceError::IoDevice},
+      {"error bit in status", {kCheckCondition, 0, kDriverSense, errBit}, true, DeviceError::DriveAborted},
+      {"device fault in status", {kCheckCondition, 0, kDriverSense, deviceFault}, true, DeviceError::DriveAborted},
   };
   for (const Case& c : cases) {
     const AtaOutcome outcome = JudgeCompletion(c.completion, c.statusRequest);
     EXPECT_EQ(outcome.error, c.error) << c.name;
-    EXPECT_EQ(outcome.ataError, c.ataError) << c.name;
   }
 }
 
 TEST(ErrorFromErrno, OpenAndIoctlFailures) {
   struct Case {
     int errnoValue;
-    DWORD error;
+    DeviceError error;
   };
-  for (const Case c : {Case{EACCES, ERROR_ACCESS_DENIED}, Case{EPERM, ERROR_ACCESS_DENIED},
-                       Case{ENOENT, ERROR_FILE_NOT_FOUND}, Case{ENXIO, ERROR_FILE_NOT_FOUND},
-                       Case{ENOTTY, ERROR_INVALID_FUNCTION}, Case{EBUSY, ERROR_GEN_FAILURE}, Case{0, ERROR_GEN_FAILURE}}) {
+  for (const Case c : {Case{EACCES, DeviceError::AccessDenied}, Case{EPERM, DeviceError::AccessDenied},
+                       Case{ENOENT, DeviceError::NotFound}, Case{ENXIO, DeviceError::NotFound},
+                       Case{ENOTTY, DeviceError::InvalidFunction}, Case{EBUSY, DeviceError::GeneralFailure}, Case{0, DeviceError::GeneralFailure}}) {
     EXPECT_EQ(ErrorFromErrno(c.errnoValue), c.error) << c.errnoValue;
   }
 }

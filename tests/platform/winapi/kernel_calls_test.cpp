@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "DeviceBackend.h"
+#include "DeviceSelection.h"
 #include "OvixPlatform.h"
 #include "SmartCalls.h"
 #include "TestDrives.h"
@@ -189,44 +190,83 @@ TEST_F(KernelCalls, DeviceControlWithoutBuffersFailsCleanly) {
 // A backend that records what the OS-call layer hands it.
 class RecordingBackend : public platform::DeviceBackend {
  public:
-  platform::DeviceOpenResult Open(const std::string& path) override {
-    opened.push_back(path);
-    return {ERROR_SUCCESS, 40 + opened.size()};
+  platform::DeviceOpenResult Open(std::size_t drive) override {
+    opened.push_back(drive);
+    return {platform::DeviceError::None, 40 + opened.size()};
   }
-  DWORD Control(std::uint64_t device, DWORD controlCode, const BYTE*, DWORD inLength, BYTE*, DWORD outLength,
-                DWORD& bytesReturned) override {
-    controlled.push_back(device);
-    bytesReturned = inLength + outLength;
-    return controlCode == 1 ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+  platform::AtaReply Execute(std::uint64_t device, const platform::AtaCommand& command) override {
+    executed.push_back({device, command});
+    platform::AtaReply reply;
+    if (command.request == platform::AtaRequest::SmartStatus) {
+      reply.registers = {0, 0, 0, SMART_CYL_LOW_EXCEEDED, SMART_CYL_HI_EXCEEDED, 0xA0, 0x50};
+    } else if (command.request == platform::AtaRequest::SmartReadData) {
+      reply.error = platform::DeviceError::DriveAborted;
+      reply.registers.error = 0x10;
+    } else if (command.request == platform::AtaRequest::SmartEnable) {
+      reply.error = platform::DeviceError::AccessDenied;
+    } else {
+      reply.sector.emplace().fill(0x5A);
+    }
+    return reply;
   }
   void Close(std::uint64_t device) override { closed.push_back(device); }
 
-  std::vector<std::string> opened;
-  std::vector<std::uint64_t> controlled;
+  struct Executed {
+    std::uint64_t device;
+    platform::AtaCommand command;
+  };
+  std::vector<std::size_t> opened;
+  std::vector<Executed> executed;
   std::vector<std::uint64_t> closed;
 };
 
-TEST(DeviceRouting, CallsReachTheBackendTheHandleWasOpenedOnWithItsDeviceId) {
+// The backend gets typed commands on the device it opened, and never a path or a record; its
+// replies come back as the result records the caller reads.
+TEST(DeviceRouting, CallsReachTheBackendTheHandleWasOpenedOnAsTypedCommands) {
   auto recording = std::make_shared<RecordingBackend>();
   platform::InstallDeviceBackend(recording);
-  const HANDLE first = OpenDevice("\\\\.\\Anything");
+  const HANDLE first = OpenDevice("\\\\.\\PhysicalDrive3");
   const HANDLE second = OpenDevice("\\\\.\\PhysicalDrive7");
+  EXPECT_EQ(OpenDevice("\\\\.\\Anything"), INVALID_HANDLE_VALUE);
   SimulatedDriveSet().Use();  // another backend takes over; open handles keep the recording one
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   ASSERT_NE(second, INVALID_HANDLE_VALUE);
 
-  BYTE in[40] = {};
-  BYTE out[8] = {};
-  DWORD returned = 0;
-  EXPECT_EQ(DeviceIoControl(second, 1, in, 40, out, 8, &returned, nullptr), TRUE);
-  EXPECT_EQ(returned, 48u);
-  EXPECT_EQ(DeviceIoControl(first, 2, in, 40, out, 8, &returned, nullptr), FALSE);
-  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  const SmartCall status = SendRequest(second, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_RETURN_STATUS), 24);
+  EXPECT_TRUE(status.ok);
+  EXPECT_EQ(status.returned, 24u);
+  EXPECT_EQ(status.Registers().bCylLowReg, SMART_CYL_LOW_EXCEEDED);
+  EXPECT_EQ(status.Registers().bCylHighReg, SMART_CYL_HI_EXCEEDED);
+  EXPECT_EQ(status.Registers().bCommandReg, 0x50);
+
+  const SmartCall identify = SendRequest(first, SMART_RCV_DRIVE_DATA, IdentifyRegisters(), 528);
+  EXPECT_TRUE(identify.ok);
+  EXPECT_EQ(identify.returned, 528u);
+  EXPECT_EQ(identify.Sector()[511], 0x5A);
+
+  const SmartCall refused = SendRequest(first, SMART_RCV_DRIVE_DATA, SmartRegisters(SMART_READ_DATA), 528);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, ERROR_IO_DEVICE);
+  EXPECT_EQ(refused.returned, 16u);
+  EXPECT_EQ(refused.Header().DriverStatus.bDriverError, SMART_IDE_ERROR);
+  EXPECT_EQ(refused.Header().DriverStatus.bIDEError, 0x10);
+
+  const SmartCall denied = SendRequest(first, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_ENABLE_OPERATIONS), 16);
+  EXPECT_FALSE(denied.ok);
+  EXPECT_EQ(denied.error, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(denied.returned, 0u);
+
   EXPECT_EQ(CloseHandle(second), TRUE);
   EXPECT_EQ(CloseHandle(first), TRUE);
 
-  EXPECT_EQ(recording->opened, (std::vector<std::string>{"\\\\.\\Anything", "\\\\.\\PhysicalDrive7"}));
-  EXPECT_EQ(recording->controlled, (std::vector<std::uint64_t>{42, 41}));
+  EXPECT_EQ(recording->opened, (std::vector<std::size_t>{3, 7}));
+  ASSERT_EQ(recording->executed.size(), 4u);
+  EXPECT_EQ(recording->executed[0].device, 42u);
+  EXPECT_EQ(recording->executed[0].command.request, platform::AtaRequest::SmartStatus);
+  EXPECT_EQ(recording->executed[0].command.registers,
+            (platform::AtaTaskFile{SMART_RETURN_STATUS, 0, 0, SMART_CYL_LOW, SMART_CYL_HI, 0xA0, ATA_SMART_COMMAND}));
+  EXPECT_EQ(recording->executed[1].device, 41u);
+  EXPECT_EQ(recording->executed[1].command.request, platform::AtaRequest::Identify);
   EXPECT_EQ(recording->closed, (std::vector<std::uint64_t>{42, 41}));
   EXPECT_EQ(recording.use_count(), 1);  // nothing holds the backend once its handles are closed
 }

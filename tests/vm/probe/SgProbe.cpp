@@ -39,12 +39,21 @@ std::string Hex(const std::uint8_t* bytes, std::size_t length) {
   return text.empty() ? "-" : text;
 }
 
-IDEREGS SmartRegisters(BYTE features) { return IDEREGS{features, 0, 0, SMART_CYL_LOW, SMART_CYL_HI, 0xA0, ATA_SMART_COMMAND, 0}; }
+constexpr std::uint8_t kSmartCommand = 0xB0;
+constexpr std::uint8_t kIdentifyDevice = 0xEC;
+constexpr std::uint8_t kReadData = 0xD0, kEnableOperations = 0xD8, kDisableOperations = 0xD9, kReturnStatus = 0xDA;
+constexpr std::uint8_t kSignatureMid = 0x4F, kSignatureHigh = 0xC2;
+
+AtaTaskFile SmartRegisters(std::uint8_t features) {
+  return AtaTaskFile{features, 0, 0, kSignatureMid, kSignatureHigh, 0xA0, kSmartCommand};
+}
+
+std::string ErrorText(DeviceError error) { return "error=" + std::to_string(static_cast<int>(error)); }
 
 // One raw ATA PASS-THROUGH (16), its outcome printed as a SENSE line.
-void Capture(int fd, const std::string& disk, const std::string& name, AtaRequest kind, IDEREGS registers,
+void Capture(int fd, const std::string& disk, const std::string& name, AtaRequest kind, AtaTaskFile registers,
              bool forceCheckCondition) {
-  std::optional<PassThroughCommand> command = BuildPassThroughCommand(kind, registers);
+  std::optional<PassThroughCommand> command = BuildPassThroughCommand({kind, registers});
   if (!command) return;
   if (forceCheckCondition) command->cdb[2] |= 0x20;
   std::uint8_t data[512] = {};
@@ -65,24 +74,11 @@ void Capture(int fd, const std::string& disk, const std::string& name, AtaReques
               Hex(sense, io.sb_len_wr).c_str());
 }
 
-std::vector<std::uint8_t> Request(DeviceBackend& backend, std::uint64_t device, DWORD code, IDEREGS registers,
-                                  DWORD outLength, DWORD& error) {
-  SENDCMDINPARAMS in{};
-  in.cBufferSize = code == SMART_RCV_DRIVE_DATA ? 512 : 0;
-  in.irDriveRegs = registers;
-  std::vector<std::uint8_t> out(outLength + 1, 0);
-  DWORD returned = 0;
-  error = backend.Control(device, code, reinterpret_cast<const BYTE*>(&in), SENDCMDINPARAMS_REQUEST_LENGTH,
-                          out.data(), outLength, returned);
-  out.resize(returned);
-  return out;
-}
-
-std::string IdentifyText(const std::vector<std::uint8_t>& out, std::size_t offset, std::size_t length) {
+std::string IdentifyText(const AtaSector& sector, std::size_t offset, std::size_t length) {
   std::string text;
   for (std::size_t i = 0; i < length; i += 2) {
-    text += static_cast<char>(out[16 + offset + i + 1]);
-    text += static_cast<char>(out[16 + offset + i]);
+    text += static_cast<char>(sector[offset + i + 1]);
+    text += static_cast<char>(sector[offset + i]);
   }
   const std::size_t first = text.find_first_not_of(' ');
   const std::size_t last = text.find_last_not_of(' ');
@@ -90,41 +86,44 @@ std::string IdentifyText(const std::vector<std::uint8_t>& out, std::size_t offse
 }
 
 void CheckDrive(DeviceBackend& backend, std::size_t number, const std::string& disk) {
-  const DeviceOpenResult opened = backend.Open("\\\\.\\PhysicalDrive" + std::to_string(number));
-  Check("open-" + disk, opened.Error == ERROR_SUCCESS, "error=" + std::to_string(opened.Error));
-  if (opened.Error != ERROR_SUCCESS) return;
-  DWORD error = 0;
-  const IDEREGS identify{0, 1, 1, 0, 0, static_cast<BYTE>(number % 2 ? 0xB0 : 0xA0), ATA_IDENTIFY_DEVICE, 0};
-  const auto sector = Request(backend, opened.Device, SMART_RCV_DRIVE_DATA, identify, 528, error);
-  Check("identify-" + disk, error == ERROR_SUCCESS && sector.size() == 528, "error=" + std::to_string(error));
-  if (sector.size() == 528) {
+  const DeviceOpenResult opened = backend.Open(number);
+  Check("open-" + disk, opened.error == DeviceError::None, ErrorText(opened.error));
+  if (opened.error != DeviceError::None) return;
+  const AtaTaskFile identify{0, 1, 1, 0, 0, static_cast<std::uint8_t>(number % 2 ? 0xB0 : 0xA0), kIdentifyDevice};
+  const AtaReply sector = backend.Execute(opened.device, {AtaRequest::Identify, identify});
+  Check("identify-" + disk, sector.error == DeviceError::None && sector.sector.has_value(), ErrorText(sector.error));
+  if (sector.sector) {
     std::printf("DRIVE %zu %s model=%s serial=%s firmware=%s\n", number, disk.c_str(),
-                IdentifyText(sector, 54, 40).c_str(), IdentifyText(sector, 20, 20).c_str(),
-                IdentifyText(sector, 46, 8).c_str());
+                IdentifyText(*sector.sector, 54, 40).c_str(), IdentifyText(*sector.sector, 20, 20).c_str(),
+                IdentifyText(*sector.sector, 46, 8).c_str());
   }
-  const auto status = Request(backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_RETURN_STATUS), 24, error);
-  Check("status-" + disk, error == ERROR_SUCCESS && status.size() == 24 && status[19] == SMART_CYL_LOW && status[20] == SMART_CYL_HI,
-        "error=" + std::to_string(error) + " answer=" + Hex(status.data(), status.size()));
-  backend.Close(opened.Device);
+  const AtaReply status = backend.Execute(opened.device, {AtaRequest::SmartStatus, SmartRegisters(kReturnStatus)});
+  Check("status-" + disk,
+        status.error == DeviceError::None && status.registers.lbaMid == kSignatureMid &&
+            status.registers.lbaHigh == kSignatureHigh,
+        ErrorText(status.error) + " mid=" + std::to_string(status.registers.lbaMid) +
+            " high=" + std::to_string(status.registers.lbaHigh));
+  backend.Close(opened.device);
 }
 
 // Switches SMART off behind the backend's back, so that the drive aborts what the backend sends.
 void CheckAbort(DeviceBackend& backend, int fd, const std::string& format) {
-  Capture(fd, "drive0", "disable", AtaRequest::SmartEnable, SmartRegisters(0xD9), false);
-  const DeviceOpenResult opened = backend.Open("\\\\.\\PhysicalDrive0");
-  DWORD error = 0;
-  const auto refused = Request(backend, opened.Device, SMART_RCV_DRIVE_DATA, SmartRegisters(SMART_READ_DATA), 528, error);
-  Check("abort-read-data-" + format, error == ERROR_IO_DEVICE && refused.size() == 16 && refused[4] == SMART_IDE_ERROR && refused[5] == 0x04,
-        "error=" + std::to_string(error) + " header=" + Hex(refused.data(), refused.size()));
-  Request(backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_RETURN_STATUS), 24, error);
-  Check("abort-status-" + format, error == ERROR_IO_DEVICE, "error=" + std::to_string(error));
-  Request(backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_ENABLE_OPERATIONS), 16, error);
-  Check("enable-" + format, error == ERROR_SUCCESS, "error=" + std::to_string(error));
-  const auto data = Request(backend, opened.Device, SMART_RCV_DRIVE_DATA, SmartRegisters(SMART_READ_DATA), 528, error);
-  Check("read-data-after-enable-" + format, error == ERROR_SUCCESS && data.size() == 528, "error=" + std::to_string(error));
-  Request(backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(0xD9), 16, error);
-  Check("refuses-other-sub-command-" + format, error == ERROR_INVALID_FUNCTION, "error=" + std::to_string(error));
-  backend.Close(opened.Device);
+  Capture(fd, "drive0", "disable", AtaRequest::SmartEnable, SmartRegisters(kDisableOperations), false);
+  const DeviceOpenResult opened = backend.Open(0);
+  const AtaReply refused = backend.Execute(opened.device, {AtaRequest::SmartReadData, SmartRegisters(kReadData)});
+  Check("abort-read-data-" + format, refused.error == DeviceError::DriveAborted && refused.registers.error == 0x04,
+        ErrorText(refused.error) + " register=" + std::to_string(refused.registers.error));
+  const AtaReply status = backend.Execute(opened.device, {AtaRequest::SmartStatus, SmartRegisters(kReturnStatus)});
+  Check("abort-status-" + format, status.error == DeviceError::DriveAborted || status.error == DeviceError::IoDevice,
+        ErrorText(status.error));
+  const AtaReply enable = backend.Execute(opened.device, {AtaRequest::SmartEnable, SmartRegisters(kEnableOperations)});
+  Check("enable-" + format, enable.error == DeviceError::None, ErrorText(enable.error));
+  const AtaReply data = backend.Execute(opened.device, {AtaRequest::SmartReadData, SmartRegisters(kReadData)});
+  Check("read-data-after-enable-" + format, data.error == DeviceError::None && data.sector.has_value(),
+        ErrorText(data.error));
+  const AtaReply other = backend.Execute(opened.device, {AtaRequest::UnknownSmart, SmartRegisters(kDisableOperations)});
+  Check("refuses-other-sub-command-" + format, other.error == DeviceError::InvalidFunction, ErrorText(other.error));
+  backend.Close(opened.device);
 }
 
 // Raw SCSI command with an optional data phase; returns the SCSI status (or -1).
@@ -168,16 +167,16 @@ bool UseDescriptorSense(int fd) {
 void CaptureSense(const std::string& disk, const std::string& prefix = "") {
   const int fd = ::open(("/dev/" + disk).c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return;
-  IDEREGS badKey = SmartRegisters(SMART_RETURN_STATUS);
-  badKey.bCylLowReg = badKey.bCylHighReg = 0;
-  const IDEREGS identify{0, 1, 1, 0, 0, 0xA0, ATA_IDENTIFY_DEVICE, 0};
-  Capture(fd, disk, prefix + "status", AtaRequest::SmartStatus, SmartRegisters(SMART_RETURN_STATUS), false);
+  AtaTaskFile badKey = SmartRegisters(kReturnStatus);
+  badKey.lbaMid = badKey.lbaHigh = 0;
+  const AtaTaskFile identify{0, 1, 1, 0, 0, 0xA0, kIdentifyDevice};
+  Capture(fd, disk, prefix + "status", AtaRequest::SmartStatus, SmartRegisters(kReturnStatus), false);
   Capture(fd, disk, prefix + "identify", AtaRequest::Identify, identify, false);
-  Capture(fd, disk, prefix + "read-data-ck-cond", AtaRequest::SmartReadData, SmartRegisters(SMART_READ_DATA), true);
+  Capture(fd, disk, prefix + "read-data-ck-cond", AtaRequest::SmartReadData, SmartRegisters(kReadData), true);
   Capture(fd, disk, prefix + "status-bad-key", AtaRequest::SmartStatus, badKey, false);
-  badKey.bFeaturesReg = SMART_ENABLE_OPERATIONS;
+  badKey.features = kEnableOperations;
   Capture(fd, disk, prefix + "enable-bad-key", AtaRequest::SmartEnable, badKey, false);
-  badKey.bFeaturesReg = SMART_READ_DATA;
+  badKey.features = kReadData;
   Capture(fd, disk, prefix + "read-data-bad-key", AtaRequest::SmartReadData, badKey, false);
   ::close(fd);
 }
@@ -199,16 +198,16 @@ bool AsNobody(Test test) {
 void CheckUnprivileged(const std::string& disk, const SgDriveSettings& settings) {
   const std::string path = "/dev/" + disk;
   Check("unprivileged-open-denied", AsNobody([&] {
-          return MakeSgDriveBackend(settings)->Open("\\\\.\\PhysicalDrive0").Error == ERROR_ACCESS_DENIED;
+          return MakeSgDriveBackend(settings)->Open(0).error == DeviceError::AccessDenied;
         }));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || ::chmod(path.c_str(), info.st_mode | S_IROTH) != 0) return;
   Check("unprivileged-request-denied", AsNobody([&] {
           const auto backend = MakeSgDriveBackend(settings);
-          const DeviceOpenResult opened = backend->Open("\\\\.\\PhysicalDrive0");
-          DWORD error = 0;
-          Request(*backend, opened.Device, SMART_SEND_DRIVE_COMMAND, SmartRegisters(SMART_RETURN_STATUS), 24, error);
-          return opened.Error == ERROR_SUCCESS && error == ERROR_ACCESS_DENIED;
+          const DeviceOpenResult opened = backend->Open(0);
+          const AtaReply status =
+              backend->Execute(opened.device, {AtaRequest::SmartStatus, SmartRegisters(kReturnStatus)});
+          return opened.error == DeviceError::None && status.error == DeviceError::AccessDenied;
         }));
   ::chmod(path.c_str(), info.st_mode);
 }
@@ -221,11 +220,10 @@ int Run() {
 
   SgDriveSettings settings;
   settings.sgIo = [](int fd, sg_io_hdr_t& io) { return ::ioctl(fd, SG_IO, &io) == 0 ? 0 : errno; };
-  settings.osFamily = [] { return OsFamily::NT; };
   const auto backend = MakeSgDriveBackend(settings);
   for (std::size_t n = 0; n < disks.size(); ++n) CheckDrive(*backend, n, disks[n]);
-  const DeviceOpenResult beyond = backend->Open("\\\\.\\PhysicalDrive" + std::to_string(disks.size()));
-  Check("no-drive-beyond", beyond.Error == ERROR_FILE_NOT_FOUND, "error=" + std::to_string(beyond.Error));
+  const DeviceOpenResult beyond = backend->Open(disks.size());
+  Check("no-drive-beyond", beyond.error == DeviceError::NotFound, ErrorText(beyond.error));
 
   if (!disks.empty()) CheckUnprivileged(disks[0], settings);
   for (const std::string& disk : disks) CaptureSense(disk);

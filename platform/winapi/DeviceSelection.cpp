@@ -2,7 +2,7 @@
 #include <memory>
 #include <mutex>
 
-#include "DeviceBackend.h"
+#include "DeviceSelection.h"
 #include "OvixPlatform.h"
 
 namespace ovix::platform {
