@@ -40,7 +40,8 @@ ExitCode Evaluation::HealthStatus() const {
   return kExitOk;
 }
 
-DriveSession::DriveSession(const Options& options) : folder_(UseDriveSource(options)) {
+DriveSession::DriveSession(const Options& options)
+    : folder_(UseDriveSource(options)), leftOut_(DriveFilesLeftOut(folder_)) {
   ovix::platform::ClearRequestLog();
   smart_ = std::make_unique<OvixSmart>(nullptr);
   if (options.WarningLimit) smart_->SetWarningLimit(*options.WarningLimit);

@@ -38,6 +38,8 @@ class DriveSession {
 
   OvixSmart& Smart() { return *smart_; }
   int DriveCount() { return smart_->GetDriveCount(); }
+  // Drive files of the folder that got no number (past the 256th).
+  int DrivesLeftOut() const { return leftOut_; }
 
   // Fails with "no drive found" (and why) when discovery found nothing.
   void RequireDrives();
@@ -58,6 +60,7 @@ class DriveSession {
 
  private:
   std::string folder_;
+  int leftOut_ = 0;
   std::unique_ptr<OvixSmart> smart_;
 };
 

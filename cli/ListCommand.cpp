@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "DriveText.h"
+#include "JsonOutput.h"
 #include "TextTable.h"
 
 namespace ovix::cli {
@@ -21,7 +22,7 @@ int RunList(CommandContext& context) {
                         {"serial", ToUtf8(drive->Serial)},
                         {"firmware", ToUtf8(drive->Firmware)}});
     }
-    context.out << drives.dump(2) << '\n';
+    context.out << JsonText(drives);
     return kExitOk;
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "DriveText.h"
 #include "FileOutput.h"
 #include "SafeFileName.h"
 #include "SysUtils.h"
@@ -62,14 +63,16 @@ int RunReport(CommandContext& context) {
   if (output && *output == "-") {
     ScratchFile scratch;
     smart.SaveReport(scratch.Path());
-    context.out << ReadWholeFile(scratch.Path());
+    // The report's bytes for a pipe or a file; escaped where a terminal would act on them.
+    const std::string report = ReadWholeFile(scratch.Path());
+    context.out << (context.outIsTerminal ? ReportForDisplay(report) : report);
   } else if (output) {
     smart.SaveReport(*output);
-    context.out << *output << '\n';
+    context.out << ForDisplayOsText(*output) << '\n';
   } else {
     const std::string before = ReportNameAt(smart.GetSerial());
     smart.SaveReport("");
-    context.out << GeneratedReportName(before, ReportNameAt(smart.GetSerial())) << '\n';
+    context.out << ForDisplayOsText(GeneratedReportName(before, ReportNameAt(smart.GetSerial()))) << '\n';
   }
   return evaluation.HealthStatus();
 }

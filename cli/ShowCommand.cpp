@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "DriveSnapshot.h"
 #include "DriveText.h"
+#include "JsonOutput.h"
 #include "TextTable.h"
 
 namespace ovix::cli {
@@ -105,7 +106,7 @@ void PrintJson(const DriveSnapshot& s, std::ostream& out) {
       {"health", HealthWord(s.Verdicts)},
       {"attributes", attributes},
   };
-  out << drive.dump(2) << '\n';
+  out << JsonText(drive);
 }
 
 }  // namespace
