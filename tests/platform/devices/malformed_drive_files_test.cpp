@@ -116,7 +116,7 @@ const Case kCases[] = {
     // A drive's text is single-byte; the message quotes no raw byte of the file.
     {"1.json", R"({"model": "\u0100"})", "model: character 1 is beyond U+00FF"},
     {"1.json", "{\"model\": \"\x9B[2J\"}", "last read: '\"\\x9B'"},
-    {"1.json", "{\"model\": \xC2\x9B}", "last read: '\\xC2'"},
+    {"1.json", "{\"model\": \xC2\x9B}", "last read: '\"model\": \\xC2'"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.fileName << " expecting \"" << c.problem << "\""; }
