@@ -20,8 +20,11 @@ const char* const kExitCodeHelp =
     "  1  usage error\n"
     "  2  no drive found, drive number out of range, drive folder malformed, or the drive\n"
     "     could not be read, refused the self-test or has no serial number to track it by\n"
-    "  3  an attribute of the drive is below the warning limit\n"
-    "  4  an attribute of the drive is below its threshold (the drive predicts its failure)\n"
+    "  3  health: caution (counters of reallocated, pending or uncorrectable sectors, an old-age\n"
+    "     attribute at its threshold, a pre-fail one there in the past; with --warning-limit,\n"
+    "     an attribute below it; with track, a failure counter that grew)\n"
+    "  4  health: bad (the drive's own status says a threshold is exceeded, a pre-fail attribute\n"
+    "     is at its threshold, or the last self-test failed)\n"
     "  5  a file could not be written or read (report, metrics, last values)\n"
     "  The health statuses 3 and 4 come from show, report, csv and track; metrics reports\n"
     "  health in its series and ends with 0 once the file is written.\n";
@@ -80,7 +83,9 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   auto* driveOption = app.add_option("-d,--drive", drive, "Drive number (default: the first drive with a model)")
                           ->check(kNotNegative);
   auto* limitOption = app.add_option("--warning-limit", warningLimit,
-                                     "Warning limit for normalised values (default 90)");
+                                     "Mark attributes whose normalised value is below N (0..255) and count them "
+                                     "as caution; without it nothing is marked")
+                          ->check(CLI::Range(0, 255));
   app.add_flag("--trace", options.Trace, "Print every device request to standard error");
 
   auto* list = app.add_subcommand("list", "Number, model, serial and firmware of every drive");

@@ -20,27 +20,8 @@ SlotKey KeyOf(const OvixSmartValueInfo& info) { return {info.Id, info.Value, inf
 
 }  // namespace
 
-bool Evaluation::AnyWarning() const {
-  for (const SlotVerdict& slot : Slots) {
-    if (slot.BelowWarning) return true;
-  }
-  return false;
-}
-
-bool Evaluation::AnyLimit() const {
-  for (const SlotVerdict& slot : Slots) {
-    if (slot.BelowLimit) return true;
-  }
-  return false;
-}
-
-ExitCode Evaluation::HealthStatus() const {
-  if (AnyLimit()) return kExitLimit;
-  if (AnyWarning()) return kExitWarning;
-  return kExitOk;
-}
-
-DriveSession::DriveSession(const Options& options) : folder_(UseDriveSource(options)) {
+DriveSession::DriveSession(const Options& options)
+    : folder_(UseDriveSource(options)), warningLimit_(options.WarningLimit) {
   ovix::platform::ClearRequestLog();
   smart_ = std::make_unique<OvixSmart>(nullptr);
   if (options.WarningLimit) smart_->SetWarningLimit(*options.WarningLimit);
@@ -80,7 +61,11 @@ void DriveSession::SwitchTo(int number) {
 std::optional<Evaluation> DriveSession::TryEvaluate() {
   std::vector<SlotKey> warnings;
   std::vector<SlotKey> limits;
-  smart_->SetOnSmartWarning([&](TObject*, OvixSmartValueInfo* info) { warnings.push_back(KeyOf(*info)); });
+  // The component's default limit of 90 marks healthy drives (temperatures, error rates and hours
+  // are low by nature), so its warnings count only when the user chose a limit.
+  if (warningLimit_) {
+    smart_->SetOnSmartWarning([&](TObject*, OvixSmartValueInfo* info) { warnings.push_back(KeyOf(*info)); });
+  }
   smart_->SetOnSmartLimit([&](TObject*, OvixSmartValueInfo* info) { limits.push_back(KeyOf(*info)); });
   const bool read = smart_->Refresh(true);
   smart_->SetOnSmartWarning(nullptr);

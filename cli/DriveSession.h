@@ -16,16 +16,12 @@ namespace ovix::cli {
 constexpr int kSlotCount = 30;
 
 struct SlotVerdict {
-  bool BelowWarning = false;  // OnSmartWarning fired for it
+  bool BelowWarning = false;  // OnSmartWarning fired for it, and the user chose a warning limit
   bool BelowLimit = false;    // OnSmartLimit fired for it
 };
 
 struct Evaluation {
   std::array<SlotVerdict, kSlotCount> Slots{};
-  bool AnyWarning() const;
-  bool AnyLimit() const;
-  // kExitLimit, kExitWarning or kExitOk, the worst first.
-  ExitCode HealthStatus() const;
 };
 
 class DriveSession {
@@ -37,6 +33,8 @@ class DriveSession {
   DriveSession& operator=(const DriveSession&) = delete;
 
   OvixSmart& Smart() { return *smart_; }
+  // The warning limit the user chose; without one no attribute is marked below it.
+  std::optional<int> WarningLimit() const { return warningLimit_; }
   int DriveCount() { return smart_->GetDriveCount(); }
 
   // Fails with "no drive found" (and why) when discovery found nothing.
@@ -58,6 +56,7 @@ class DriveSession {
 
  private:
   std::string folder_;
+  std::optional<int> warningLimit_;
   std::unique_ptr<OvixSmart> smart_;
 };
 

@@ -11,8 +11,8 @@ enum ExitCode : int {
   kExitOk = 0,
   kExitUsage = 1,
   kExitNoDrive = 2,
-  kExitWarning = 3,
-  kExitLimit = 4,
+  kExitCaution = 3,
+  kExitBad = 4,
   kExitFile = 5,
 };
 

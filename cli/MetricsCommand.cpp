@@ -19,13 +19,20 @@ struct DriveFamilies {
   MetricFamily Info{"ovixsmart_drive_info", "Identification of a drive; always 1.", "gauge", {}};
   MetricFamily Readable{"ovixsmart_drive_readable", "1 when the drive's S.M.A.R.T. data could be read, else 0.",
                         "gauge", {}};
-  MetricFamily Temperature{"ovixsmart_temperature_celsius", "Drive temperature (attribute 194).", "gauge", {}};
+  MetricFamily Health{"ovixsmart_health", "Health verdict: 0 good, 1 caution, 2 bad, 3 unknown (unreadable).",
+                      "gauge", {}};
+  MetricFamily StatusPassed{"ovixsmart_smart_status_passed",
+                            "1 when the drive's own status says no threshold is exceeded, 0 when it says one is.",
+                            "gauge", {}};
+  MetricFamily Temperature{"ovixsmart_temperature_celsius",
+                           "Drive temperature (attribute 194, else the airflow temperature of attribute 190).",
+                           "gauge", {}};
   MetricFamily Errors{"ovixsmart_logged_errors_total", "Errors the drive has logged over its life.", "counter", {}};
   MetricFamily Value{"ovixsmart_attribute_value", "Current normalised value of an attribute.", "gauge", {}};
   MetricFamily Worst{"ovixsmart_attribute_worst", "Worst normalised value an attribute has had.", "gauge", {}};
   MetricFamily Threshold{"ovixsmart_attribute_threshold", "The drive's failure threshold for an attribute.", "gauge",
                          {}};
-  MetricFamily Raw{"ovixsmart_attribute_raw", "Raw value of an attribute (low 32 bits).", "gauge", {}};
+  MetricFamily Raw{"ovixsmart_attribute_raw", "Raw value of an attribute (all 48 bits).", "gauge", {}};
   MetricFamily BelowWarning{"ovixsmart_attribute_below_warning_limit",
                             "1 when an attribute's value is below the warning limit, else 0.", "gauge", {}};
   MetricFamily BelowThreshold{"ovixsmart_attribute_below_threshold",
@@ -33,7 +40,8 @@ struct DriveFamilies {
                               "gauge", {}};
 
   std::vector<MetricFamily> InOrder() const {
-    return {Drives, Info, Readable, Temperature, Errors, Value, Worst, Threshold, Raw, BelowWarning, BelowThreshold};
+    return {Drives, Info,  Readable, Health,    StatusPassed, Temperature,  Errors,
+            Value,  Worst, Threshold, Raw, BelowWarning, BelowThreshold};
   }
 };
 
@@ -44,12 +52,13 @@ void AddAttributes(const DriveSnapshot& snapshot, const std::string& device, Dri
   for (const AttributeRow& row : snapshot.Slots) {
     const OvixSmartValueInfo& info = row.Info;
     if (info.Id == 0 || !seen.insert(info.Id).second) continue;
-    const Labels labels = {{"device", device}, {"attribute_id", std::to_string(info.Id)}, {"attribute_name", info.Name}};
+    const Labels labels = {{"device", device}, {"attribute_id", std::to_string(info.Id)}, {"attribute_name", row.Name}};
     families.Value.Samples.push_back({labels, info.Value});
     families.Worst.Samples.push_back({labels, info.Worst});
     families.Threshold.Samples.push_back({labels, info.Limit});
-    families.Raw.Samples.push_back({labels, info.Raw});
-    families.BelowWarning.Samples.push_back({labels, row.Verdict.BelowWarning ? 1 : 0});
+    families.Raw.Samples.push_back({labels, static_cast<std::int64_t>(row.Raw)});
+    // Without a warning limit of the user's nothing is marked, so the series is left out.
+    if (snapshot.WarningLimit) families.BelowWarning.Samples.push_back({labels, row.Verdict.BelowWarning ? 1 : 0});
     families.BelowThreshold.Samples.push_back({labels, row.Verdict.BelowLimit ? 1 : 0});
   }
 }
@@ -66,10 +75,16 @@ bool AddDrive(CommandContext& context, int number, DriveFamilies& families) {
   const std::optional<Evaluation> evaluation = session.TryEvaluate();
   families.Readable.Samples.push_back({{{"device", device}}, evaluation ? 1 : 0});
   if (!evaluation) {
+    families.Health.Samples.push_back({{{"device", device}}, static_cast<int>(health::HealthLevel::Unknown)});
     context.err << "ovixsmart: " << session.DescribeReadFailure() << '\n';
     return false;
   }
   const DriveSnapshot snapshot = TakeSnapshot(session, *evaluation);
+  families.Health.Samples.push_back({{{"device", device}}, static_cast<int>(snapshot.Health.Level)});
+  if (snapshot.Status != health::StatusVerdict::Unknown) {
+    families.StatusPassed.Samples.push_back(
+        {{{"device", device}}, snapshot.Status == health::StatusVerdict::Passed ? 1 : 0});
+  }
   if (snapshot.Temperature) families.Temperature.Samples.push_back({{{"device", device}}, *snapshot.Temperature});
   if (snapshot.ErrorCount) families.Errors.Samples.push_back({{{"device", device}}, *snapshot.ErrorCount});
   AddAttributes(snapshot, device, families);

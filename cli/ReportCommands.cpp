@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "DriveHealth.h"
 #include "FileOutput.h"
 #include "SafeFileName.h"
 #include "SysUtils.h"
@@ -71,14 +72,14 @@ int RunReport(CommandContext& context) {
     smart.SaveReport("");
     context.out << GeneratedReportName(before, ReportNameAt(smart.GetSerial())) << '\n';
   }
-  return evaluation.HealthStatus();
+  return ExitCodeFor(AssessCurrentDrive(session, evaluation).Level);
 }
 
 int RunCsv(CommandContext& context) {
   context.session.SelectDrive(context.options.Drive);
   const Evaluation evaluation = context.session.Evaluate();
   context.out << context.session.Smart().AsString();
-  return evaluation.HealthStatus();
+  return ExitCodeFor(AssessCurrentDrive(context.session, evaluation).Level);
 }
 
 }  // namespace ovix::cli

@@ -48,6 +48,19 @@ class OvixSmartValueList : public TList {
   OvixSmartValue* GetValue(int index) const { return static_cast<OvixSmartValue*>(Get(index)); }
 };
 
+// The registers a drive returned for SMART RETURN STATUS: LBA Mid/High (Cylinder Low/High) 0x4F/0xC2
+// say no threshold is exceeded, 0xF4/0x2C that one is.
+struct OvixSmartStatusAnswer {
+  bool Answered = false;  // false: the request failed, or none was sent since the last refresh began
+  std::uint8_t Error = 0;
+  std::uint8_t SectorCount = 0;
+  std::uint8_t LbaLow = 0;
+  std::uint8_t LbaMid = 0;   // Cylinder Low
+  std::uint8_t LbaHigh = 0;  // Cylinder High
+  std::uint8_t Device = 0;
+  std::uint8_t Status = 0;
+};
+
 // Sub-command codes of SMART EXECUTE OFF-LINE IMMEDIATE; other codes are sent unchanged.
 enum OvixSmartSelfTest : std::uint8_t {
   stShort = 1,
@@ -159,11 +172,16 @@ class OvixSmart : public TComponent {
   const OvixSmartLimits& GetSmartLimitsSector() const { return *SmartLimits; }
   const OvixSmartLog& GetSmartLogSector() const { return *SmartLog; }
   const OvixSmartValueList& GetLastValues() const { return *LastValues; }
+  // The answer to the last status request of the enable sequence (in a refresh or a self-test
+  // start). Kept only for hosts to read; the component itself decides nothing from it.
+  const OvixSmartStatusAnswer& GetLastSmartStatus() const { return FLastSmartStatus; }
 
  private:
   // The enable sequence on a freshly opened drive; false only when the 9x family's second
   // status request goes unanswered.
   bool EnableSmart(void* Device, int Drive, bool Win9x);
+  // GetSmartStatus's request and result, keeping the answer for GetLastSmartStatus.
+  std::uint8_t RequestSmartStatus(void* Device, int Drive);
   // The last-values file of the current drive (its serial made safe as one file-name component).
   std::string LastValuesFileName() const;
 
@@ -192,6 +210,7 @@ class OvixSmart : public TComponent {
   OvixSmartValueEvent FOnSmartWarning;
   TStringList* AttributeNames = nullptr;
   bool FLogFile = false;
+  OvixSmartStatusAnswer FLastSmartStatus;
 };
 
 // Design-time registration: OvixSmart alone on the "Ovix Components" palette page. Also

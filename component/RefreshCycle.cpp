@@ -14,6 +14,8 @@ constexpr std::uint8_t kErrorLoggingSupported = 0x01;
 bool OvixSmart::Refresh(bool Check) {
   const int drive = FCurrentDrive;
   const bool win9x = IsWin9xFamily();
+  // A drive that cannot be opened must not show the status answer of an earlier read.
+  FLastSmartStatus = OvixSmartStatusAnswer{};
   // Closes the device also when an event handler throws.
   ScopedDevice device(OpenDriveOfFamily(drive, win9x));
   if (!device.IsOpen()) return false;

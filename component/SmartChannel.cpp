@@ -86,11 +86,32 @@ bool OvixSmart::SmartEnable(void* Device, int Drive) {
   return SendSmartRequest(Device, Drive, kEnableRequest, nullptr, 0);
 }
 
+namespace {
+
+// Only Cylinder Low tells the two answers apart; Cylinder High is not needed for it.
+std::uint8_t StatusResult(const IDEREGS& answer) { return answer.bCylLowReg == SMART_CYL_LOW ? 1 : 2; }
+
+}  // namespace
+
 std::uint8_t OvixSmart::GetSmartStatus(void* Device, int Drive) {
   IDEREGS answer{};
   if (!SendSmartRequest(Device, Drive, kStatusRequest, &answer, sizeof(answer))) return 0;
-  // Only Cylinder Low tells the two answers apart; Cylinder High is not needed for it.
-  return answer.bCylLowReg == SMART_CYL_LOW ? 1 : 2;
+  return StatusResult(answer);
+}
+
+std::uint8_t OvixSmart::RequestSmartStatus(void* Device, int Drive) {
+  FLastSmartStatus = OvixSmartStatusAnswer{};
+  IDEREGS answer{};
+  if (!SendSmartRequest(Device, Drive, kStatusRequest, &answer, sizeof(answer))) return 0;
+  FLastSmartStatus = {true,
+                      answer.bFeaturesReg,
+                      answer.bSectorCountReg,
+                      answer.bSectorNumberReg,
+                      answer.bCylLowReg,
+                      answer.bCylHighReg,
+                      answer.bDriveHeadReg,
+                      answer.bCommandReg};
+  return StatusResult(answer);
 }
 
 bool OvixSmart::GetSmartValues(void* Device, unsigned char Drive, OvixSmartReport* Report) {
@@ -109,10 +130,10 @@ bool OvixSmart::GetSmartLog(void* Device, unsigned char Drive, OvixSmartLog* Log
 }
 
 bool OvixSmart::EnableSmart(void* Device, int Drive, bool Win9x) {
-  if (GetSmartStatus(Device, Drive) != 0) return true;
+  if (RequestSmartStatus(Device, Drive) != 0) return true;
   SmartEnable(Device, Drive);
   // The NT drivers accept requests after ENABLE whether or not it was answered; the 9x driver
   // must be seen to answer again.
   if (!Win9x) return true;
-  return GetSmartStatus(Device, Drive) != 0;
+  return RequestSmartStatus(Device, Drive) != 0;
 }
