@@ -1,24 +1,12 @@
 // The component as the tool uses it: drive choice, reads with evaluation, failure reasons.
 #include "DriveSession.h"
 
-#include <tuple>
-#include <vector>
-
 #include "DriveDiagnosis.h"
 #include "DriveSources.h"
 #include "OvixPlatform.h"
+#include "OvixSmartHost.h"
 
 namespace ovix::cli {
-
-namespace {
-
-// The tests depend only on these fields (and on state shared by all slots), so slots with the
-// same key always share their verdict: the key finds the slot of an event.
-using SlotKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
-
-SlotKey KeyOf(const OvixSmartValueInfo& info) { return {info.Id, info.Value, info.Limit}; }
-
-}  // namespace
 
 DriveSession::DriveSession(const Options& options)
     : folder_(UseDriveSource(options)), warningLimit_(options.WarningLimit) {
@@ -59,24 +47,13 @@ void DriveSession::SwitchTo(int number) {
 }
 
 std::optional<Evaluation> DriveSession::TryEvaluate() {
-  std::vector<SlotKey> warnings;
-  std::vector<SlotKey> limits;
-  // The component's default limit of 90 marks healthy drives (temperatures, error rates and hours
-  // are low by nature), so its warnings count only when the user chose a limit.
-  if (warningLimit_) {
-    smart_->SetOnSmartWarning([&](TObject*, OvixSmartValueInfo* info) { warnings.push_back(KeyOf(*info)); });
-  }
-  smart_->SetOnSmartLimit([&](TObject*, OvixSmartValueInfo* info) { limits.push_back(KeyOf(*info)); });
-  const bool read = smart_->Refresh(true);
-  smart_->SetOnSmartWarning(nullptr);
-  smart_->SetOnSmartLimit(nullptr);
-  if (!read) return std::nullopt;
-
+  if (!smart_->Refresh(true)) return std::nullopt;
   Evaluation evaluation;
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    const SlotKey key = KeyOf(*smart_->GetSmartValueInfo(slot));
-    for (const SlotKey& warning : warnings) evaluation.Slots[slot].BelowWarning |= (warning == key);
-    for (const SlotKey& limit : limits) evaluation.Slots[slot].BelowLimit |= (limit == key);
+    // The component's default limit of 90 marks healthy drives (temperatures, error rates and hours
+    // are low by nature), so its warnings count only when the user chose a limit.
+    evaluation.Slots[slot].BelowWarning = warningLimit_.has_value() && OvixSlotBelowWarning(*smart_, slot);
+    evaluation.Slots[slot].BelowLimit = OvixSlotBelowThreshold(*smart_, slot);
   }
   return evaluation;
 }

@@ -13,11 +13,11 @@
 
 namespace ovix::cli {
 
-constexpr int kSlotCount = 30;
+constexpr int kSlotCount = kOvixSmartSlotCount;
 
 struct SlotVerdict {
   bool BelowWarning = false;  // OnSmartWarning fired for it, and the user chose a warning limit
-  bool BelowLimit = false;    // OnSmartLimit fired for it
+  bool BelowLimit = false;    // OnSmartLimit fired for it (below the drive's threshold)
 };
 
 struct Evaluation {

@@ -8,7 +8,7 @@
 #include "Commands.h"
 #include "DriveHealth.h"
 #include "FileOutput.h"
-#include "SafeFileName.h"
+#include "OvixSmartHost.h"
 #include "SysUtils.h"
 
 namespace ovix::cli {
@@ -38,19 +38,6 @@ class ScratchFile {
   std::string path_;
 };
 
-// The component names an unnamed report after the minute it was written; one of the two
-// minutes around the call is it.
-std::string GeneratedReportName(const std::string& before, const std::string& after) {
-  if (FileExists(after)) return after;
-  if (FileExists(before)) return before;
-  return after;
-}
-
-// The name the component gives an unnamed report, serial made safe as the component makes it.
-std::string ReportNameAt(const std::string& serial) {
-  return FormatDateTime("yyyymmdd-hhnn - ", Now()) + SafeFileNameComponent(serial) + ".txt";
-}
-
 }  // namespace
 
 int RunReport(CommandContext& context) {
@@ -68,9 +55,10 @@ int RunReport(CommandContext& context) {
     smart.SaveReport(*output);
     context.out << *output << '\n';
   } else {
-    const std::string before = ReportNameAt(smart.GetSerial());
-    smart.SaveReport("");
-    context.out << GeneratedReportName(before, ReportNameAt(smart.GetSerial())) << '\n';
+    // The name the component gives an unnamed report, chosen here so that it is the one written.
+    const std::string name = OvixReportFileName(smart.GetSerial(), Now());
+    smart.SaveReport(name);
+    context.out << name << '\n';
   }
   return ExitCodeFor(AssessCurrentDrive(session, evaluation).Level);
 }

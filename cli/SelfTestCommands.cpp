@@ -16,7 +16,7 @@ constexpr std::uint8_t kStatusUnreadable = 16;
 struct SelfTestKind {
   std::string_view Name;
   OvixSmartSelfTest Kind;
-  bool (OvixSmart::*Supported)();
+  bool (OvixSmart::*Supported)() const;
 };
 
 constexpr SelfTestKind kKinds[] = {

@@ -44,7 +44,7 @@ TEST(DriveDiagnosis, EachCauseHasItsMessage) {
 
 TEST(DriveDiagnosis, RequestsCountOnlyOnTheDrivesOwnPathAndOnlyWhenDenied) {
   ovix::platform::DeviceRequest denied;
-  denied.Path = DevicePath(3);
+  denied.Path = OvixDevicePath(3);
   denied.Succeeded = false;
   denied.Error = ERROR_ACCESS_DENIED;
   ovix::platform::DeviceRequest otherFailure = denied;
@@ -53,7 +53,7 @@ TEST(DriveDiagnosis, RequestsCountOnlyOnTheDrivesOwnPathAndOnlyWhenDenied) {
   EXPECT_TRUE(ProbeDrive(3, {otherFailure, denied}).RequestDenied);
   EXPECT_FALSE(ProbeDrive(4, {denied}).RequestDenied);
   EXPECT_FALSE(ProbeDrive(3, {otherFailure}).RequestDenied);
-  EXPECT_EQ(DevicePath(3), "\\\\.\\PhysicalDrive3");
+  EXPECT_EQ(OvixDevicePath(3), "\\\\.\\PhysicalDrive3");
 }
 
 }  // namespace
