@@ -16,6 +16,13 @@ namespace {
 // same key always share their verdict: the key finds the slot of an event.
 using SlotKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
 
+constexpr BYTE kSmartCommand = 0xB0;
+constexpr BYTE kSmartEnableOperations = 0xD8;
+
+bool SwitchesSmartOn(const ovix::platform::DeviceRequest& request) {
+  return request.Command == kSmartCommand && request.Features == kSmartEnableOperations && request.Succeeded;
+}
+
 SlotKey KeyOf(const OvixSmartValueInfo& info) { return {info.Id, info.Value, info.Limit}; }
 
 }  // namespace
@@ -90,6 +97,18 @@ Evaluation DriveSession::Evaluate() {
 std::string DriveSession::DescribeReadFailure() {
   const int drive = smart_->GetCurrentDrive();
   return DescribeUnreadableDrive(drive, ProbeDrive(drive, ovix::platform::RequestLog()));
+}
+
+void DriveSession::NoteSmartSwitchedOn(std::ostream& err) {
+  const std::vector<ovix::platform::DeviceRequest> log = ovix::platform::RequestLog();
+  // The trace empties the log as it prints it: then everything in it is new.
+  const std::size_t first = requestsSeen_ <= log.size() ? requestsSeen_ : 0;
+  requestsSeen_ = log.size();
+  bool switched = false;
+  for (std::size_t i = first; i < log.size(); ++i) switched |= SwitchesSmartOn(log[i]);
+  const int drive = smart_->GetCurrentDrive();
+  if (!switched || !switchedOn_.insert(drive).second) return;
+  err << "ovixsmart: SMART was switched off on drive " << drive << "; reading it switched SMART on\n";
 }
 
 std::string DriveSession::DescribeRefusal(const std::string& what) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 
 #include "ExitCodes.h"
@@ -53,10 +55,16 @@ class DriveSession {
   std::string DescribeReadFailure();
   // Why the current drive refused a command, `what` naming it.
   std::string DescribeRefusal(const std::string& what);
+  // After a read of the current drive: says on `err` when the read had to switch SMART on (the
+  // component's enable sequence sent SMART ENABLE OPERATIONS), once per drive. Called before the
+  // trace forgets the requests.
+  void NoteSmartSwitchedOn(std::ostream& err);
 
  private:
   std::string folder_;
   std::optional<int> warningLimit_;
+  std::size_t requestsSeen_ = 0;  // of the request log, by NoteSmartSwitchedOn
+  std::set<int> switchedOn_;
   std::unique_ptr<OvixSmart> smart_;
 };
 

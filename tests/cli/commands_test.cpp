@@ -178,7 +178,7 @@ TEST(Track, AStateFolderThatIsAFileFailsWithFileStatus) {
 }
 
 TEST(SelfTest, ATerminalGetsABarRedrawnInPlace) {
-  const ToolRun run = RunOvixSmart({"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "0"}, "",
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "1"}, "",
                                    StandardOutput::Terminal);
   EXPECT_EQ(run.Status, 0) << run.Err;
   // The terminal turns each newline into CR LF.
@@ -191,8 +191,51 @@ TEST(SelfTest, ATerminalGetsABarRedrawnInPlace) {
   EXPECT_EQ(run.Out.find("In progress:"), std::string::npos);
 }
 
+// Drive 3's test shows 60% remaining and does not move within one run: the wait gives up.
+TEST(SelfTest, WaitingGivesUpWhenTheTestStandsStill) {
+  const ToolRun run = RunOvixSmart(
+      {"--sample", "-d", "3", "selftest-status", "--wait", "--interval", "1", "--stall-timeout", "1"});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Out, "In progress: 60% remaining\n");
+  EXPECT_EQ(run.Err,
+            "ovixsmart: the self-test of drive 3 has stood at 60% remaining for 1 second (--stall-timeout); stopped "
+            "waiting, the test goes on inside the drive\n");
+}
+
+TEST(SelfTest, CtrlCEndsTheProgressLineAndSaysTheTestGoesOn) {
+  const ToolRun run = RunOvixSmartInterrupted({"--sample", "-d", "3", "selftest-status", "--wait", "--interval", "1"},
+                                              "remaining ", StandardOutput::Terminal);
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Out, "\r[########............] 40% done, 60% remaining \r\n");
+  EXPECT_EQ(run.Err, "ovixsmart: stopped waiting; the self-test goes on inside drive 3 (selftest abort stops it)\n");
+}
+
+TEST(SelfTest, AFailedLastSelfTestEndsWithTheBadHealthStatus) {
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "2", "selftest-status", "--wait", "--interval", "1"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_EQ(run.Out, "Error: Read failure\n");
+}
+
+TEST(SelfTest, AbortSendsTheAbortSubcommand) {
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "3", "--trace", "selftest", "abort"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("Aborted the self-test on drive 3.\n", 0), 0u) << run.Out;
+  // EXECUTE OFF-LINE IMMEDIATE (features D4h) with sub-command 7Fh in LBA low.
+  EXPECT_NE(run.Err.find("features=D4 count=01 number=7F cyl_low=4F cyl_high=C2"), std::string::npos) << run.Err;
+}
+
+TEST(Smart, AReadThatSwitchedSmartOnSaysSo) {
+  SimulatedDriveSet drives;
+  drives.Add("0.json", R"({"model": "M", "serial": "S", "firmware": "1", "smart_enabled": false})");
+  const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "selftest-status"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "ovixsmart: SMART was switched off on drive 0; reading it switched SMART on\n");
+  const ToolRun enabled = RunOvixSmart({"--sample", "-d", "0", "selftest-status"});
+  EXPECT_EQ(enabled.Err, "");
+}
+
 TEST(SelfTest, WaitingOnADriveWithNoTestRunningPrintsOnlyTheStatus) {
-  const ToolRun run = RunOvixSmart({"--sample", "-d", "0", "selftest-status", "--wait", "--interval", "0"});
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "0", "selftest-status", "--wait", "--interval", "1"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, "OK: No error or never run\n");
 }
