@@ -27,8 +27,8 @@ SlotKey KeyOf(const OvixSmartValueInfo& info) { return {info.Id, info.Value, inf
 
 }  // namespace
 
-DriveSession::DriveSession(const Options& options)
-    : folder_(UseDriveSource(options)), warningLimit_(options.WarningLimit) {
+DriveSession::DriveSession(const Options& options, std::ostream* notes)
+    : folder_(UseDriveSource(options)), warningLimit_(options.WarningLimit), notes_(notes) {
   ovix::platform::ClearRequestLog();
   smart_ = std::make_unique<OvixSmart>(nullptr);
   if (options.WarningLimit) smart_->SetWarningLimit(*options.WarningLimit);
@@ -42,7 +42,7 @@ void DriveSession::RequireDrives() {
   throw CliError(kExitNoDrive, DescribeNoDriveFound(folder_, probe));
 }
 
-int DriveSession::SelectDrive(std::optional<int> requested) {
+int DriveSession::ChooseDrive(std::optional<int> requested) {
   RequireDrives();
   const int count = DriveCount();
   int number = smart_->GetCurrentDrive();
@@ -55,15 +55,33 @@ int DriveSession::SelectDrive(std::optional<int> requested) {
     number = *requested;
   }
   if (number < 0) throw CliError(kExitNoDrive, "no drive reports a model; choose one with -d");
+  return number;
+}
+
+int DriveSession::SelectDrive(std::optional<int> requested) {
+  const int number = ChooseDrive(requested);
+  smart_->SetCurrentDrive(number);
+  return number;
+}
+
+int DriveSession::SelectDriveForReport(std::optional<int> requested) {
+  selected_ = ChooseDrive(requested);
+  constexpr int kNoDrive = -1;
+  smart_->SetCurrentDrive(kNoDrive);
+  // With no drive current, the reads that switching AutoRead on makes find no device to open.
+  smart_->SetAutoRead(true);
+  readBySelecting_ = true;
+  return selected_;
+}
+
+int DriveSession::SelectDriveWithAutoRead(std::optional<int> requested) {
+  const int number = ChooseDrive(requested);
   smart_->SetCurrentDrive(number);
   smart_->SetAutoRead(true);
   return number;
 }
 
-void DriveSession::SwitchTo(int number) {
-  smart_->SetAutoRead(true);
-  smart_->SetCurrentDrive(number);
-}
+void DriveSession::SwitchTo(int number) { smart_->SetCurrentDrive(number); }
 
 std::optional<Evaluation> DriveSession::TryEvaluate() {
   std::vector<SlotKey> warnings;
@@ -74,7 +92,16 @@ std::optional<Evaluation> DriveSession::TryEvaluate() {
     smart_->SetOnSmartWarning([&](TObject*, OvixSmartValueInfo* info) { warnings.push_back(KeyOf(*info)); });
   }
   smart_->SetOnSmartLimit([&](TObject*, OvixSmartValueInfo* info) { limits.push_back(KeyOf(*info)); });
-  const bool read = smart_->Refresh(true);
+  bool read = false;
+  if (readBySelecting_) {
+    // The first read of this session: the data is valid exactly when SetCurrentDrive's read went well.
+    smart_->SetCurrentDrive(selected_);
+    read = smart_->GetDataValid();
+    readBySelecting_ = false;
+  } else {
+    read = smart_->Refresh(true);
+  }
+  if (notes_ != nullptr) NoteSmartSwitchedOn(*notes_);
   smart_->SetOnSmartWarning(nullptr);
   smart_->SetOnSmartLimit(nullptr);
   if (!read) return std::nullopt;

@@ -55,7 +55,7 @@ std::string ReportNameAt(const std::string& serial) {
 
 int RunReport(CommandContext& context) {
   DriveSession& session = context.session;
-  session.SelectDrive(context.options.Drive);
+  session.SelectDriveForReport(context.options.Drive);
   const Evaluation evaluation = session.Evaluate();
   OvixSmart& smart = session.Smart();
 

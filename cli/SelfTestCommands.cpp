@@ -131,7 +131,6 @@ int RunSelfTest(CommandContext& context) {
   DriveSession& session = context.session;
   const int drive = session.SelectDrive(context.options.Drive);
   session.Evaluate();
-  session.NoteSmartSwitchedOn(context.err);
   OvixSmart& smart = session.Smart();
   const bool abort = kind.Supported == nullptr;
   const std::string what = abort ? "the abort of its self-test" : "the " + std::string(kind.Name) + " self-test";

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -101,6 +102,43 @@ TEST(Trace, EveryRequestOnStandardErrorAndTheOutputUnchanged) {
   }
   EXPECT_GE(identify, 5) << "discovery identifies every sample drive";
   EXPECT_GE(readData, 1) << traced.Err;
+}
+
+// The requests of one traced run, as "<drive> <features> <command>" ("1 D0 B0"), in order.
+std::vector<std::string> AtaRequests(const std::string& trace) {
+  const std::regex request("trace: \\\\\\\\\\.\\\\PhysicalDrive([0-9]+) \\S+ features=([0-9A-F]{2}) .* command=([0-9A-F]{2}) .*");
+  std::vector<std::string> requests;
+  for (const std::string& text : Lines(trace)) {
+    std::smatch m;
+    if (std::regex_match(text, m, request)) requests.push_back(m.str(1) + " " + m.str(2) + " " + m.str(3));
+  }
+  return requests;
+}
+
+// One IDENTIFY per drive at discovery, then one read of the drive reported on: status, data,
+// thresholds and the error log, each once.
+TEST(Trace, EachCommandReadsItsDriveOnce) {
+  const std::vector<std::string> discovery = {"0 00 EC", "1 00 EC", "2 00 EC", "3 00 EC", "4 00 EC"};
+  const std::vector<std::string> oneRead = {"2 DA B0", "2 D0 B0", "2 D1 B0", "2 D5 B0"};
+  const std::vector<std::vector<std::string>> commands = {
+      {"show"}, {"show", "--json"}, {"csv"}, {"report", "-o", "-"}, {"selftest-status"}};
+  for (const std::vector<std::string>& command : commands) {
+    std::vector<std::string> arguments = {"--sample", "-d", "2", "--trace"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const ToolRun run = RunOvixSmart(arguments);
+    SCOPED_TRACE(command.front());
+    std::vector<std::string> expected = discovery;
+    expected.insert(expected.end(), oneRead.begin(), oneRead.end());
+    EXPECT_EQ(AtaRequests(run.Err), expected) << run.Err;
+  }
+}
+
+TEST(Trace, MetricsReadsEveryDriveOnce) {
+  const ToolRun run = RunOvixSmart({"--sample", "--trace", "metrics"});
+  std::map<std::string, int> perRequest;
+  for (const std::string& request : AtaRequests(run.Err)) ++perRequest[request];
+  for (const auto& [request, count] : perRequest) EXPECT_EQ(count, 1) << request;
+  EXPECT_EQ(perRequest.count("4 D0 B0"), 1u) << run.Err;
 }
 
 TEST(Trace, AFailedRequestShowsItsError) {
