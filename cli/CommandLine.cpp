@@ -26,13 +26,15 @@ const char* const kExitCodeHelp =
     "  4  health: bad (the drive's own status says a threshold is exceeded, a pre-fail attribute\n"
     "     is at its threshold, or the last self-test failed)\n"
     "  5  a file could not be written or read (report, metrics, last values)\n"
+    "  130  Ctrl-C ended selftest --wait or selftest-status --wait (the test goes on in the drive)\n"
     "  The health statuses 3 and 4 come from show, report, csv and track; metrics reports\n"
     "  health in its series and ends with 0 once the file is written.\n";
 
 namespace {
 
-// Drive numbers and poll intervals: a plain non-negative number. The interval also has an upper
-// bound, since a sleep of "inf" or 1e300 seconds cannot be represented.
+// Drive numbers: a plain non-negative number. Poll intervals have a lower bound of one second, so
+// that a wait never keeps a core busy asking the drive, and an upper bound, since a sleep of "inf"
+// or 1e300 seconds cannot be represented.
 const CLI::Validator kNotNegative(
     [](std::string& text) {
       try {
@@ -46,7 +48,18 @@ const CLI::Validator kPollInterval(
     [](std::string& text) {
       try {
         const double seconds = std::stod(text);
-        return seconds >= 0 && seconds <= 86400 ? std::string() : std::string("must be 0 to 86400 seconds");
+        return seconds >= 1 && seconds <= 86400 ? std::string() : std::string("must be 1 to 86400 seconds");
+      } catch (const std::exception&) {
+        return "not a number: " + text;
+      }
+    },
+    "SECONDS");
+const CLI::Validator kStallTimeout(
+    [](std::string& text) {
+      try {
+        const double seconds = std::stod(text);
+        return seconds >= 0 && seconds <= 31536000 ? std::string()
+                                                   : std::string("must be 0 (no limit) to 31536000 seconds");
       } catch (const std::exception&) {
         return "not a number: " + text;
       }
@@ -57,6 +70,11 @@ void AddWaitOptions(CLI::App* command, Options& options) {
   command->add_flag("--wait", options.Wait, "Follow the self-test until it is no longer in progress");
   command->add_option("--interval", options.IntervalSeconds, "Seconds between two polls while waiting")
       ->check(kPollInterval)
+      ->capture_default_str();
+  command
+      ->add_option("--stall-timeout", options.StallTimeoutSeconds,
+                   "Stop waiting when the remaining percentage has not changed for this many seconds (0: never)")
+      ->check(kStallTimeout)
       ->capture_default_str();
 }
 
@@ -95,10 +113,10 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   auto* report = app.add_subcommand("report", "Write the text report of the drive");
   report->add_option("-o,--output", output, "Report file ('-': standard output; default: a dated name)");
   app.add_subcommand("csv", "Print the attribute table as comma-separated lines");
-  auto* selftest = app.add_subcommand("selftest", "Start a self-test and print its status");
-  selftest->add_option("kind", options.SelfTestKind, "short, extended or conveyance")
+  auto* selftest = app.add_subcommand("selftest", "Start a self-test (or abort the running one) and print its status");
+  selftest->add_option("kind", options.SelfTestKind, "short, extended, conveyance, or abort")
       ->required()
-      ->check(CLI::IsMember({"short", "extended", "conveyance"}));
+      ->check(CLI::IsMember({"short", "extended", "conveyance", "abort"}));
   AddWaitOptions(selftest, options);
   auto* status = app.add_subcommand("selftest-status", "Print the self-test status");
   AddWaitOptions(status, options);

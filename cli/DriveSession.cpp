@@ -8,8 +8,19 @@
 
 namespace ovix::cli {
 
-DriveSession::DriveSession(const Options& options)
-    : folder_(UseDriveSource(options)), warningLimit_(options.WarningLimit) {
+namespace {
+
+constexpr BYTE kSmartCommand = 0xB0;
+constexpr BYTE kSmartEnableOperations = 0xD8;
+
+bool SwitchesSmartOn(const ovix::platform::DeviceRequest& request) {
+  return request.Command == kSmartCommand && request.Features == kSmartEnableOperations && request.Succeeded;
+}
+
+}  // namespace
+
+DriveSession::DriveSession(const Options& options, std::ostream* notes)
+    : folder_(UseDriveSource(options)), warningLimit_(options.WarningLimit), notes_(notes) {
   ovix::platform::ClearRequestLog();
   smart_ = std::make_unique<OvixSmart>(nullptr);
   if (options.WarningLimit) smart_->SetWarningLimit(*options.WarningLimit);
@@ -23,7 +34,7 @@ void DriveSession::RequireDrives() {
   throw CliError(kExitNoDrive, DescribeNoDriveFound(folder_, probe));
 }
 
-int DriveSession::SelectDrive(std::optional<int> requested) {
+int DriveSession::ChooseDrive(std::optional<int> requested) {
   RequireDrives();
   const int count = DriveCount();
   int number = smart_->GetCurrentDrive();
@@ -36,18 +47,47 @@ int DriveSession::SelectDrive(std::optional<int> requested) {
     number = *requested;
   }
   if (number < 0) throw CliError(kExitNoDrive, "no drive reports a model; choose one with -d");
+  return number;
+}
+
+int DriveSession::SelectDrive(std::optional<int> requested) {
+  const int number = ChooseDrive(requested);
+  smart_->SetCurrentDrive(number);
+  return number;
+}
+
+int DriveSession::SelectDriveForReport(std::optional<int> requested) {
+  selected_ = ChooseDrive(requested);
+  constexpr int kNoDrive = -1;
+  smart_->SetCurrentDrive(kNoDrive);
+  // With no drive current, the reads that switching AutoRead on makes find no device to open.
+  smart_->SetAutoRead(true);
+  readBySelecting_ = true;
+  return selected_;
+}
+
+int DriveSession::SelectDriveWithAutoRead(std::optional<int> requested) {
+  const int number = ChooseDrive(requested);
   smart_->SetCurrentDrive(number);
   smart_->SetAutoRead(true);
   return number;
 }
 
-void DriveSession::SwitchTo(int number) {
-  smart_->SetAutoRead(true);
-  smart_->SetCurrentDrive(number);
-}
+void DriveSession::SwitchTo(int number) { smart_->SetCurrentDrive(number); }
 
 std::optional<Evaluation> DriveSession::TryEvaluate() {
-  if (!smart_->Refresh(true)) return std::nullopt;
+  bool read = false;
+  if (readBySelecting_) {
+    // The first read of this session: the data is valid exactly when SetCurrentDrive's read went well.
+    smart_->SetCurrentDrive(selected_);
+    read = smart_->GetDataValid();
+    readBySelecting_ = false;
+  } else {
+    read = smart_->Refresh(true);
+  }
+  if (notes_ != nullptr) NoteSmartSwitchedOn(*notes_);
+  if (!read) return std::nullopt;
+
   Evaluation evaluation;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     // The component's default limit of 90 marks healthy drives (temperatures, error rates and hours
@@ -67,6 +107,18 @@ Evaluation DriveSession::Evaluate() {
 std::string DriveSession::DescribeReadFailure() {
   const int drive = smart_->GetCurrentDrive();
   return DescribeUnreadableDrive(drive, ProbeDrive(drive, ovix::platform::RequestLog()));
+}
+
+void DriveSession::NoteSmartSwitchedOn(std::ostream& err) {
+  const std::vector<ovix::platform::DeviceRequest> log = ovix::platform::RequestLog();
+  // The trace empties the log as it prints it: then everything in it is new.
+  const std::size_t first = requestsSeen_ <= log.size() ? requestsSeen_ : 0;
+  requestsSeen_ = log.size();
+  bool switched = false;
+  for (std::size_t i = first; i < log.size(); ++i) switched |= SwitchesSmartOn(log[i]);
+  const int drive = smart_->GetCurrentDrive();
+  if (!switched || !switchedOn_.insert(drive).second) return;
+  err << "ovixsmart: SMART was switched off on drive " << drive << "; reading it switched SMART on\n";
 }
 
 std::string DriveSession::DescribeRefusal(const std::string& what) {

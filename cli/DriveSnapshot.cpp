@@ -28,9 +28,14 @@ DriveSnapshot TakeSnapshot(DriveSession& session, const Evaluation& evaluation) 
   OvixSmart& smart = session.Smart();
   DriveSnapshot snapshot;
   snapshot.Number = smart.GetCurrentDrive();
-  snapshot.Model = smart.GetModel();
-  snapshot.Serial = smart.GetSerial();
-  snapshot.Firmware = smart.GetFirmware();
+  // From discovery: the component keeps its own copies only under AutoRead, which the tool leaves
+  // off so that a drive is read once.
+  const OvixDriveInfo* drive = smart.GetDriveInfo(snapshot.Number);
+  if (drive != nullptr) {
+    snapshot.Model = drive->Model;
+    snapshot.Serial = drive->Serial;
+    snapshot.Firmware = drive->Firmware;
+  }
   snapshot.Revision = smart.GetRevision();
   snapshot.FullRange = smart.GetFullRange();
   snapshot.SelfTestShortExtended = smart.GetSelftestSupportShortExtended();
@@ -38,7 +43,7 @@ DriveSnapshot TakeSnapshot(DriveSession& session, const Evaluation& evaluation) 
   snapshot.SelfTestSelective = smart.GetSelftestSupportSelective();
   snapshot.SelfTestStatus = smart.GetSmartData().SelfTestStatus;
   snapshot.WarningLimit = session.WarningLimit();
-  if (smart.GetErrorLoggingCapability()) snapshot.ErrorCount = smart.GetErrorCount();
+  if (smart.GetErrorLoggingCapability()) snapshot.ErrorCount = smart.GetSmartLogSector().DeviceErrorCount;
   const OvixSmartStatusAnswer& status = smart.GetLastSmartStatus();
   if (status.Answered) {
     snapshot.StatusAnswer = status;

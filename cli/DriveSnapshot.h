@@ -42,7 +42,7 @@ struct DriveSnapshot {
   health::HealthAssessment Health;
 };
 
-// Copies the component's view of the current drive after an evaluated read.
+// Copies the current drive's state from the component; reads nothing.
 DriveSnapshot TakeSnapshot(DriveSession& session, const Evaluation& evaluation);
 
 // The worst level among the health rules' reasons about attribute `id`, if any names it (the

@@ -14,6 +14,7 @@ enum ExitCode : int {
   kExitCaution = 3,
   kExitBad = 4,
   kExitFile = 5,
+  kExitInterrupted = 130,  // Ctrl-C ended a wait, as a shell reports a process SIGINT ended
 };
 
 // The exit-status section of --help.

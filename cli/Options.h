@@ -18,9 +18,12 @@ struct Options {
   std::string Command;
   bool Json = false;
   std::optional<std::string> OutputFile;  // -o; "-" is standard output
-  std::string SelfTestKind;               // short, extended or conveyance
+  std::string SelfTestKind;               // short, extended, conveyance or abort
   bool Wait = false;
   double IntervalSeconds = 10.0;  // a real self-test moves in steps of ten percent, minutes apart
+  // --wait gives up when the remaining percentage has not moved for this long; 0 waits for ever.
+  // Two hours cover a step of ten percent of a twenty-hour extended test.
+  double StallTimeoutSeconds = 7200.0;
   bool Accept = false;
   std::string StateFolder;  // empty: the current directory
 };

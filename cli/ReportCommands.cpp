@@ -42,7 +42,7 @@ class ScratchFile {
 
 int RunReport(CommandContext& context) {
   DriveSession& session = context.session;
-  session.SelectDrive(context.options.Drive);
+  session.SelectDriveForReport(context.options.Drive);
   const Evaluation evaluation = session.Evaluate();
   OvixSmart& smart = session.Smart();
 

@@ -39,7 +39,7 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
   RequestTrace trace(options.Trace, err);
   int status = kExitOk;
   try {
-    DriveSession session(options);
+    DriveSession session(options, &err);
     CommandContext context{options, session, out, err, trace, outIsTerminal};
     status = RunCommand(context);
   } catch (const CliError& error) {

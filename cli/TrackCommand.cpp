@@ -89,7 +89,7 @@ std::vector<std::string> DescribeChanges(OvixSmart& smart, std::vector<health::A
 
 int RunTrack(CommandContext& context) {
   DriveSession& session = context.session;
-  const int drive = session.SelectDrive(context.options.Drive);
+  const int drive = session.SelectDriveWithAutoRead(context.options.Drive);
   const Evaluation evaluation = session.Evaluate();
   OvixSmart& smart = session.Smart();
   // The component names the file after the serial and keeps nothing for a drive without one.

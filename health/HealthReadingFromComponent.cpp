@@ -38,7 +38,8 @@ DriveReading ReadingFromComponent(OvixSmart& smart) {
   }
   const OvixSmartStatusAnswer& status = smart.GetLastSmartStatus();
   if (status.Answered) reading.Status = StatusAnswer{status.LbaMid, status.LbaHigh};
-  if (smart.GetErrorLoggingCapability()) reading.ErrorCount = smart.GetErrorCount();
+  // From the log sector the read left: the component copies the count only under AutoRead.
+  if (smart.GetErrorLoggingCapability()) reading.ErrorCount = smart.GetSmartLogSector().DeviceErrorCount;
   reading.SelfTestStatus = data.SelfTestStatus;
   return reading;
 }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -17,7 +19,8 @@ namespace ovix::testing {
 
 namespace {
 
-void Drain(int outFd, int errFd, std::string& out, std::string& err) {
+// `interrupt`: called after each piece of standard output arrives.
+void Drain(int outFd, int errFd, std::string& out, std::string& err, const std::function<void()>& interrupt) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open = 2;
@@ -32,6 +35,7 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        if (i == 0) interrupt();
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -60,10 +64,8 @@ int StatusOf(int waitStatus) {
   return -1;
 }
 
-}  // namespace
-
-ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                     StandardOutput output) {
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                StandardOutput output, const std::string& interruptMarker) {
   int errPipe[2];
   if (pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   int outFd = -1;
@@ -93,7 +95,14 @@ ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::strin
   close(errPipe[1]);
 
   ToolRun run;
-  Drain(outFd, errPipe[0], run.Out, run.Err);
+  bool interrupted = false;
+  // The child stays unreaped (a zombie at worst) until waitpid below, so its pid is still its own.
+  auto interrupt = [&] {
+    if (interrupted || interruptMarker.empty() || run.Out.find(interruptMarker) == std::string::npos) return;
+    kill(child, SIGINT);
+    interrupted = true;
+  };
+  Drain(outFd, errPipe[0], run.Out, run.Err, interrupt);
   close(outFd);
   close(errPipe[0]);
   int waitStatus = 0;
@@ -101,6 +110,18 @@ ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::strin
   }
   run.Status = StatusOf(waitStatus);
   return run;
+}
+
+}  // namespace
+
+ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                     StandardOutput output) {
+  return RunTool(arguments, workingDirectory, output, "");
+}
+
+ToolRun RunOvixSmartInterrupted(const std::vector<std::string>& arguments, const std::string& marker,
+                                StandardOutput output) {
+  return RunTool(arguments, "", output, marker);
 }
 
 std::string GoldenPath(const std::string& name) { return std::string(OVIX_CLI_GOLDEN) + "/" + name; }

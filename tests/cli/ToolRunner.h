@@ -18,6 +18,10 @@ enum class StandardOutput { Pipe, Terminal };
 ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::string& workingDirectory = "",
                      StandardOutput output = StandardOutput::Pipe);
 
+// Sends the tool SIGINT, as Ctrl-C does, once its standard output contains `marker`.
+ToolRun RunOvixSmartInterrupted(const std::vector<std::string>& arguments, const std::string& marker,
+                                StandardOutput output = StandardOutput::Pipe);
+
 // tests/cli/golden/<name>
 std::string GoldenPath(const std::string& name);
 // Compares with a golden file byte for byte. With OVIX_UPDATE_GOLDEN=1 in the environment the

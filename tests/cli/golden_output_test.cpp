@@ -28,7 +28,8 @@ const Case kCases[] = {
     {"csv-2.txt", {"--sample", "-d", "2", "csv"}, 4},
     {"metrics.prom", {"--sample", "metrics"}, 0},
     {"selftest-status-3.txt", {"--sample", "-d", "3", "selftest-status"}, 0},
-    {"selftest-short-wait-3.txt", {"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "0"}, 0},
+    {"selftest-status-2.txt", {"--sample", "-d", "2", "selftest-status"}, 4},
+    {"selftest-short-wait-3.txt", {"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "1"}, 0},
     {"selftest-extended-3.txt", {"--sample", "-d", "3", "selftest", "extended"}, 0},
 };
 
