@@ -7,7 +7,11 @@ namespace ovix::cli {
 
 namespace {
 
+#ifdef _WIN32
+constexpr std::string_view kNeedsPrivilege = "access denied; reading S.M.A.R.T. data needs Administrator rights: run ovixsmart as Administrator";
+#else
 constexpr std::string_view kNeedsPrivilege = "access denied; reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
+#endif
 
 struct ErrorName {
   DWORD Code;
@@ -18,6 +22,7 @@ constexpr ErrorName kErrorNames[] = {
     {ERROR_FILE_NOT_FOUND, "no such device"},   {ERROR_NOT_READY, "device not ready"},
     {ERROR_GEN_FAILURE, "device failure"},      {ERROR_IO_DEVICE, "I/O error"},
     {ERROR_INVALID_PARAMETER, "invalid device"}, {ERROR_NOT_ENOUGH_MEMORY, "out of memory"},
+    {ERROR_NOT_SUPPORTED, "not supported"},
 };
 
 std::string ErrorText(DWORD code) {

@@ -1,11 +1,14 @@
-// fork/exec of the tool with its standard output on a pipe or a pseudo-terminal.
+// fork/exec of the tool with its standard output on a pipe or a pseudo-terminal (Windows starts
+// it in windows/ToolProcess.cpp), and the golden files.
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -17,6 +20,7 @@
 
 namespace ovix::testing {
 
+#ifndef _WIN32
 namespace {
 
 // `interrupt`: called after each piece of standard output arrives.
@@ -111,6 +115,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& wo
   run.Status = StatusOf(waitStatus);
   return run;
 }
+#endif
 
 }  // namespace
 

@@ -15,7 +15,12 @@ struct Case {
   std::string noDrive;
 };
 
+#ifdef _WIN32
+const std::string kNeedsRoot =
+    "access denied; reading S.M.A.R.T. data needs Administrator rights: run ovixsmart as Administrator";
+#else
 const std::string kNeedsRoot = "access denied; reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
+#endif
 
 const Case kCases[] = {
     {"open refused for lack of privilege", {false, ERROR_ACCESS_DENIED, false}, "drive 1: " + kNeedsRoot,
