@@ -29,7 +29,8 @@ const char* const kExitCodeHelp =
     "  5  a file could not be written or read (report, metrics, last values)\n"
     "  130  Ctrl-C ended selftest --wait or selftest-status --wait (the test goes on in the drive)\n"
     "  The health statuses 3 and 4 come from show, report, csv and track; metrics reports\n"
-    "  health in its series and ends with 0 once the file is written.\n";
+    "  health in its series and ends with 0 once the file is written. watch --once ends with\n"
+    "  the status of its worst drive: 4 bad, 2 unreadable, 3 caution, 0 good.\n";
 
 namespace {
 

@@ -108,7 +108,10 @@ DriveState StateFrom(const DriveObservation& seen, const std::optional<DriveStat
   next.AtThreshold.clear();
   for (const ThresholdReading& reading : seen.AtThreshold) next.AtThreshold.insert(reading.Id);
   next.SelfTestCode = SelfTestCode(seen.SelfTestStatus);
-  if (next.SelfTestCode != kSelfTestRunning) next.PendingSelfTest.clear(), next.PendingSince = 0;
+  if (next.SelfTestCode != kSelfTestRunning) {
+    next.PendingSelfTest.clear();  // its result is known now
+    next.PendingSince = 0;
+  }
   return next;
 }
 
