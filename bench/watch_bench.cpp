@@ -86,7 +86,10 @@ class EightDrives {
 
 struct WatchSetup {
   explicit WatchSetup(const EightDrives& drives)
-      : store(drives.StateFolder()), source(OptionsFor(drives)), discard(nullptr), log(discard, false),
+      : store(drives.StateFolder()),
+        source(OptionsFor(drives)),
+        discard(nullptr),
+        log(discard, false),
         watcher(WatchSettings{}, {source, clock, calendar, store, nullptr, log}) {}
   static Options OptionsFor(const EightDrives& drives) {
     Options options;

@@ -7,11 +7,11 @@ namespace ovix::cli {
 
 namespace {
 
-CivilTime FromTm(const std::tm& tm) {
+CivilTime FromTm(const std::tm &tm) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
 }
 
-std::tm ToTm(const CivilTime& civil) {
+std::tm ToTm(const CivilTime &civil) {
   std::tm tm{};
   tm.tm_year = civil.Year - 1900;
   tm.tm_mon = civil.Month - 1;
@@ -32,7 +32,7 @@ CivilTime LocalCalendar::ToCivil(EpochSeconds time) const {
   return FromTm(tm);
 }
 
-EpochSeconds LocalCalendar::FromCivil(const CivilTime& civil) const {
+EpochSeconds LocalCalendar::FromCivil(const CivilTime &civil) const {
   std::tm tm = ToTm(civil);
   return static_cast<EpochSeconds>(mktime(&tm));
 }
@@ -44,7 +44,7 @@ CivilTime UtcCalendar::ToCivil(EpochSeconds time) const {
   return FromTm(tm);
 }
 
-EpochSeconds UtcCalendar::FromCivil(const CivilTime& civil) const {
+EpochSeconds UtcCalendar::FromCivil(const CivilTime &civil) const {
   std::tm tm = ToTm(civil);
   return static_cast<EpochSeconds>(timegm(&tm));
 }

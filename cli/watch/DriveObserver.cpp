@@ -1,58 +1,61 @@
-// One read per drive and round, turned into a DriveObservation.
+// One evaluated read per drive and round, judged by the health verdict and
+// turned into a DriveObservation.
 #include "DriveObserver.h"
+
+#include "OvixSmartHealth.h"
+#include "OvixSmartHealthReading.h"
 
 namespace ovix::cli {
 
 namespace {
 
-constexpr std::uint8_t kFailureCounters[] = {5, 187, 196, 197, 198};
+static_assert(static_cast<int>(WatchLevel::Good) == static_cast<int>(health::HealthLevel::Good) &&
+              static_cast<int>(WatchLevel::Caution) == static_cast<int>(health::HealthLevel::Caution) &&
+              static_cast<int>(WatchLevel::Bad) == static_cast<int>(health::HealthLevel::Bad) &&
+              static_cast<int>(WatchLevel::Unknown) == static_cast<int>(health::HealthLevel::Unknown));
 
-std::uint64_t Raw48(const OvixSmartValue& entry) {
-  std::uint64_t raw = 0;
-  for (int i = 5; i >= 0; --i) raw = raw << 8 | entry.Raw[i];
-  return raw;
+WatchLevel LevelOf(health::HealthLevel level) { return static_cast<WatchLevel>(static_cast<int>(level)); }
+
+bool IsAtThreshold(health::HealthRule rule) {
+  return rule == health::HealthRule::PreFailAtThreshold || rule == health::HealthRule::OldAgeAtThreshold;
 }
 
 }  // namespace
 
-DriveObservation ObserveDrive(DriveSession& session, int number) {
-  OvixSmart& smart = session.Smart();
-  DriveObservation seen;
+DriveRead ReadDrive(DriveSession &session, int number) {
+  OvixSmart &smart = session.Smart();
+  DriveRead read;
+  DriveObservation &seen = read.Observation;
   seen.Number = number;
-  if (const OvixDriveInfo* drive = smart.GetDriveInfo(number)) {
+  if (const OvixDriveInfo *drive = smart.GetDriveInfo(number)) {
     seen.Model = drive->Model;
     seen.Serial = drive->Serial;
   }
-  smart.SetAutoRead(false);
-  smart.SetCurrentDrive(number);
+  session.SwitchTo(number);
   const std::optional<Evaluation> evaluation = session.TryEvaluate();
-  if (!evaluation) return seen;
+  if (!evaluation) return read;
+  const DriveSnapshot &snapshot = read.Snapshot.emplace(TakeSnapshot(session, *evaluation));
   seen.Readable = true;
-
-  const OvixSmartReport& data = smart.GetSmartData();
-  const OvixSmartLimits& limits = smart.GetSmartLimitsSector();
-  seen.Level = WatchLevel::Good;
+  seen.Level = LevelOf(snapshot.Health.Level);
+  for (const health::HealthReason &reason : snapshot.Health.Reasons) {
+    seen.Reasons.push_back(reason.Text);
+    if (IsAtThreshold(reason.Rule) && reason.Attribute) {
+      const health::AttributeReading &attribute = *reason.Attribute;
+      seen.AtThreshold.push_back({attribute.Id, attribute.Name, attribute.Value, attribute.Threshold});
+    }
+  }
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    const OvixSmartValue& entry = data.Values[slot];
-    if (entry.Id == 0) continue;
-    const std::string name = smart.GetSmartValueInfo(slot)->Name;
-    for (std::uint8_t id : kFailureCounters) {
-      if (entry.Id == id) seen.Counters.push_back({id, name, Raw48(entry)});
-    }
-    const int threshold = limits.Thresholds[slot].Threshold;
-    if (threshold != 0 && entry.Value <= threshold) {
-      seen.AtThreshold.push_back({entry.Id, name, entry.Value, threshold});
-      seen.Level = WatchLevel::Bad;
-      seen.Reasons.push_back(name + " at threshold");
+    if (!health::IsFailureCounter(static_cast<std::uint8_t>(snapshot.Slots[slot].Info.Id))) continue;
+    const health::AttributeReading attribute = health::AttributeFromComponent(smart, slot);
+    if (const std::optional<std::uint64_t> count = health::CounterCount(attribute)) {
+      seen.Counters.push_back({attribute.Id, attribute.Name, *count});
     }
   }
-  if (smart.GetErrorLoggingCapability()) {
-    seen.Counters.push_back({0, "logged errors", smart.GetSmartLogSector().DeviceErrorCount});
-  }
-  seen.SelfTestStatus = data.SelfTestStatus;
-  seen.SelfTestShortExtended = smart.GetSelftestSupportShortExtended();
-  seen.SelfTestConveyance = smart.GetSelftestSupportConveyance();
-  return seen;
+  if (snapshot.ErrorCount) seen.Counters.push_back({0, "logged errors", *snapshot.ErrorCount});
+  seen.SelfTestStatus = snapshot.SelfTestStatus;
+  seen.SelfTestShortExtended = snapshot.SelfTestShortExtended;
+  seen.SelfTestConveyance = snapshot.SelfTestConveyance;
+  return read;
 }
 
 }  // namespace ovix::cli

@@ -1,5 +1,6 @@
-// Reads and writes the per-drive state file. Every line is a key and its values; text values are
-// percent-encoded, so a drive string can neither break a line nor forge a key.
+// Reads and writes the per-drive state file. Every line is a key and its
+// values; text values are percent-encoded, so a drive string can neither break
+// a line nor forge a key.
 #include "DriveState.h"
 
 #include <charconv>
@@ -16,8 +17,9 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 std::string Percent(unsigned char byte) { return {'%', kHex[byte >> 4], kHex[byte & 15]}; }
 
-// Printable ASCII stays as it is, apart from '%' and the blank that separates values.
-std::string EncodeText(const std::string& text) {
+// Printable ASCII stays as it is, apart from '%' and the blank that separates
+// values.
+std::string EncodeText(const std::string &text) {
   std::string encoded;
   for (const unsigned char byte : text) {
     encoded += (byte > ' ' && byte < 0x7F && byte != '%') ? std::string(1, static_cast<char>(byte)) : Percent(byte);
@@ -48,7 +50,7 @@ std::optional<std::string> DecodeText(std::string_view text) {
 }
 
 template <typename Number>
-bool ParseNumber(std::string_view text, Number& value) {
+bool ParseNumber(std::string_view text, Number &value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
@@ -64,8 +66,9 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
-// One line of the file into the state; false when it is not a line this format knows.
-bool ApplyLine(const std::vector<std::string_view>& w, DriveState& state) {
+// One line of the file into the state; false when it is not a line this format
+// knows.
+bool ApplyLine(const std::vector<std::string_view> &w, DriveState &state) {
   const std::string_view key = w.empty() ? std::string_view() : w[0];
   const std::size_t n = w.size();
   if ((key == "serial" || key == "model") && n <= 2) {
@@ -119,12 +122,12 @@ bool ApplyLine(const std::vector<std::string_view>& w, DriveState& state) {
 
 }  // namespace
 
-const char* LevelName(WatchLevel level) {
-  constexpr const char* kNames[] = {"good", "caution", "bad", "unknown"};
+const char *LevelName(WatchLevel level) {
+  constexpr const char *kNames[] = {"good", "caution", "bad", "unknown"};
   return kNames[static_cast<int>(level)];
 }
 
-std::optional<WatchLevel> LevelNamed(const std::string& name) {
+std::optional<WatchLevel> LevelNamed(const std::string &name) {
   for (WatchLevel level : {WatchLevel::Good, WatchLevel::Caution, WatchLevel::Bad, WatchLevel::Unknown}) {
     if (name == LevelName(level)) return level;
   }
@@ -136,7 +139,7 @@ int LevelExitStatus(WatchLevel level) {
   return kStatuses[static_cast<int>(level)];
 }
 
-std::string FormatDriveState(const DriveState& state) {
+std::string FormatDriveState(const DriveState &state) {
   std::ostringstream out;
   out << kHeader << '\n';
   out << "serial " << EncodeText(state.Serial) << '\n';
@@ -145,11 +148,11 @@ std::string FormatDriveState(const DriveState& state) {
   out << "present " << (state.Present ? 1 : 0) << '\n';
   out << "readable " << (state.Readable ? 1 : 0) << '\n';
   out << "level " << LevelName(state.Level) << '\n';
-  for (const auto& [id, raw] : state.Counters) out << "counter " << int{id} << ' ' << raw << '\n';
+  for (const auto &[id, raw] : state.Counters) out << "counter " << int{id} << ' ' << raw << '\n';
   for (const std::uint8_t id : state.AtThreshold) out << "threshold " << int{id} << '\n';
   out << "selftest-code " << int{state.SelfTestCode} << '\n';
   out << "last-alert " << state.LastAlert << '\n';
-  for (const auto& [kind, record] : state.SelfTests) {
+  for (const auto &[kind, record] : state.SelfTests) {
     out << "selftest " << EncodeText(kind) << ' ' << record.LastSlot << ' ' << record.LastStart << '\n';
   }
   if (!state.PendingSelfTest.empty()) {
@@ -159,7 +162,7 @@ std::string FormatDriveState(const DriveState& state) {
   return out.str();
 }
 
-std::optional<DriveState> ParseDriveState(const std::string& text, std::string& problem) {
+std::optional<DriveState> ParseDriveState(const std::string &text, std::string &problem) {
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != kHeader) {
@@ -184,7 +187,7 @@ std::optional<DriveState> ParseDriveState(const std::string& text, std::string& 
   return std::nullopt;
 }
 
-std::string StateFileName(const std::string& serial) {
+std::string StateFileName(const std::string &serial) {
   std::string name;
   for (const unsigned char byte : serial) {
     const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||

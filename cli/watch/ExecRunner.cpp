@@ -1,4 +1,5 @@
-// posix_spawn of the --exec program and its supervision: exit status, time limit, stop request.
+// posix_spawn of the --exec program and its supervision: exit status, time
+// limit, stop request.
 #include "ExecRunner.h"
 
 #include <fcntl.h>
@@ -11,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-extern char** environ;
+extern char **environ;
 
 namespace ovix::cli {
 
@@ -20,14 +21,15 @@ namespace {
 constexpr std::string_view kOurPrefix = "OVIXSMART_";
 constexpr int kPollMilliseconds = 10;
 
-std::vector<std::string> BuildEnvironment(const EnvironmentVariables& variables) {
+std::vector<std::string> BuildEnvironment(const EnvironmentVariables &variables) {
   std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    // Values of our own names come only from the drive, never from whoever started us.
+  for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    // Values of our own names come only from the drive, never from whoever
+    // started us.
     if (std::string_view(*entry).starts_with(kOurPrefix)) continue;
     entries.emplace_back(*entry);
   }
-  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  for (const auto &[name, value] : variables) entries.push_back(name + "=" + value);
   return entries;
 }
 
@@ -37,7 +39,8 @@ class SpawnSetup {
   SpawnSetup() {
     posix_spawnattr_init(&attributes_);
     posix_spawn_file_actions_init(&actions_);
-    // A group of its own, so that a script and everything it started can be stopped together.
+    // A group of its own, so that a script and everything it started can be
+    // stopped together.
     posix_spawnattr_setpgroup(&attributes_, 0);
     sigset_t none;
     sigemptyset(&none);
@@ -54,10 +57,10 @@ class SpawnSetup {
     posix_spawn_file_actions_destroy(&actions_);
     posix_spawnattr_destroy(&attributes_);
   }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  const posix_spawnattr_t* Attributes() const { return &attributes_; }
-  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+  SpawnSetup(const SpawnSetup &) = delete;
+  SpawnSetup &operator=(const SpawnSetup &) = delete;
+  const posix_spawnattr_t *Attributes() const { return &attributes_; }
+  const posix_spawn_file_actions_t *Actions() const { return &actions_; }
 
  private:
   posix_spawnattr_t attributes_;
@@ -82,13 +85,13 @@ std::string DescribeStatus(int status) {
 ExecRunner::ExecRunner(std::string program, std::chrono::milliseconds timeout, std::function<bool()> stopRequested)
     : program_(std::move(program)), timeout_(timeout), stopRequested_(std::move(stopRequested)) {}
 
-ExecOutcome ExecRunner::Run(const EnvironmentVariables& variables) const {
+ExecOutcome ExecRunner::Run(const EnvironmentVariables &variables) const {
   std::vector<std::string> environment = BuildEnvironment(variables);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
+  std::vector<char *> envp;
+  for (std::string &entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string program = program_;
-  char* argv[] = {program.data(), nullptr};
+  char *argv[] = {program.data(), nullptr};
 
   SpawnSetup setup;
   pid_t child = -1;
@@ -101,7 +104,8 @@ ExecOutcome ExecRunner::Run(const EnvironmentVariables& variables) const {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) {
       if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {ExecOutcome::Succeeded, DescribeStatus(status)};
-      kill(-child, SIGKILL);  // whatever the failed program left running in its group
+      kill(-child,
+           SIGKILL);  // whatever the failed program left running in its group
       return {ExecOutcome::Failed, DescribeStatus(status)};
     }
     const bool stop = stopRequested_ && stopRequested_();
@@ -110,11 +114,12 @@ ExecOutcome ExecRunner::Run(const EnvironmentVariables& variables) const {
       WaitFor(child);
       return {stop ? ExecOutcome::Abandoned : ExecOutcome::TimedOut, ""};
     }
-    poll(nullptr, 0, kPollMilliseconds);  // a signal cuts this short, which is what a stop wants
+    poll(nullptr, 0, kPollMilliseconds);  // a signal cuts this short, which is
+                                          // what a stop wants
   }
 }
 
-std::string DescribeOutcome(const ExecOutcome& outcome, std::chrono::milliseconds timeout) {
+std::string DescribeOutcome(const ExecOutcome &outcome, std::chrono::milliseconds timeout) {
   switch (outcome.Result) {
     case ExecOutcome::Succeeded:
       return "succeeded";

@@ -12,10 +12,11 @@ namespace {
 
 constexpr std::string_view kKinds[] = {"short", "extended", "conveyance"};
 constexpr std::array<std::string_view, 7> kWeekDays = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
-// Monthly slots are looked for this many days back: more than any month is long.
+// Monthly slots are looked for this many days back: more than any month is
+// long.
 constexpr int kDaysBackForMonthly = 62;
 
-[[noreturn]] void Refuse(const std::string& text, const std::string& why) {
+[[noreturn]] void Refuse(const std::string &text, const std::string &why) {
   throw std::invalid_argument("invalid self-test schedule '" + text + "': " + why);
 }
 
@@ -38,15 +39,16 @@ int NumberIn(std::string_view text, int low, int high) {
   return value;
 }
 
-void ParseTimeOfDay(const std::string& text, std::string_view part, SelfTestSchedule& schedule) {
+void ParseTimeOfDay(const std::string &text, std::string_view part, SelfTestSchedule &schedule) {
   const std::vector<std::string_view> fields = Split(part, ':');
   if (fields.size() != 2) Refuse(text, "the time must be HH:MM");
   schedule.Hour = NumberIn(fields[0], 0, 23);
   schedule.Minute = NumberIn(fields[1], 0, 59);
-  if (schedule.Hour < 0 || schedule.Minute < 0 || fields[1].size() != 2) Refuse(text, "the time must be HH:MM, 00:00 to 23:59");
+  if (schedule.Hour < 0 || schedule.Minute < 0 || fields[1].size() != 2)
+    Refuse(text, "the time must be HH:MM, 00:00 to 23:59");
 }
 
-bool Matches(const SelfTestSchedule& schedule, const CivilTime& day) {
+bool Matches(const SelfTestSchedule &schedule, const CivilTime &day) {
   switch (schedule.Period) {
     case SchedulePeriod::Daily:
       return true;
@@ -60,7 +62,7 @@ bool Matches(const SelfTestSchedule& schedule, const CivilTime& day) {
 
 }  // namespace
 
-SelfTestSchedule ParseSelfTestSchedule(const std::string& text) {
+SelfTestSchedule ParseSelfTestSchedule(const std::string &text) {
   SelfTestSchedule schedule;
   schedule.Text = text;
   const std::size_t at = text.find('@');
@@ -85,13 +87,15 @@ SelfTestSchedule ParseSelfTestSchedule(const std::string& text) {
     schedule.MonthDay = NumberIn(parts[1], 1, 28);
     if (schedule.MonthDay < 0) Refuse(text, "the day of the month must be 1 to 28");
   } else {
-    Refuse(text, "the schedule must be daily/HH:MM, weekly/DAY/HH:MM or monthly/D/HH:MM");
+    Refuse(text,
+           "the schedule must be daily/HH:MM, weekly/DAY/HH:MM or "
+           "monthly/D/HH:MM");
   }
   ParseTimeOfDay(text, parts.back(), schedule);
   return schedule;
 }
 
-EpochSeconds LatestSlot(const SelfTestSchedule& schedule, EpochSeconds now, const Calendar& calendar) {
+EpochSeconds LatestSlot(const SelfTestSchedule &schedule, EpochSeconds now, const Calendar &calendar) {
   const CivilTime today = calendar.ToCivil(now);
   for (int back = 0; back <= kDaysBackForMonthly; ++back) {
     CivilTime candidate = today;
@@ -101,12 +105,15 @@ EpochSeconds LatestSlot(const SelfTestSchedule& schedule, EpochSeconds now, cons
     candidate.Second = 0;
     const EpochSeconds slot = calendar.FromCivil(candidate);
     if (slot > now) continue;
-    // The day as the calendar sees it after carrying over (week day, day of month).
-    if (Matches(schedule, calendar.ToCivil(calendar.FromCivil({candidate.Year, candidate.Month, candidate.Day, 12, 0, 0, 0})))) {
+    // The day as the calendar sees it after carrying over (week day, day of
+    // month).
+    if (Matches(schedule,
+                calendar.ToCivil(calendar.FromCivil({candidate.Year, candidate.Month, candidate.Day, 12, 0, 0, 0})))) {
       return slot;
     }
   }
-  return 0;  // unreachable for valid schedules: every 62 days hold each day of week and month
+  return 0;  // unreachable for valid schedules: every 62 days hold each day of
+             // week and month
 }
 
 }  // namespace ovix::cli

@@ -29,7 +29,7 @@ StateStore::StateStore(std::string folder) : folder_(std::move(folder)) {
 StateStore::Contents StateStore::LoadAll() const {
   Contents contents;
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder_, error)) {
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder_, error)) {
     const std::string name = entry.path().filename().string();
     // Hidden names are the save's own temporaries, left behind only by a crash.
     if (!name.ends_with(kExtension) || name.starts_with('.')) continue;
@@ -37,7 +37,7 @@ StateStore::Contents StateStore::LoadAll() const {
     std::optional<DriveState> state;
     try {
       state = ParseDriveState(ReadWholeFile(entry.path().string()), problem);
-    } catch (const CliError& failure) {
+    } catch (const CliError &failure) {
       problem = failure.what();
     }
     if (state && StateFileName(state->Serial) != name) {
@@ -55,7 +55,7 @@ StateStore::Contents StateStore::LoadAll() const {
   return contents;
 }
 
-void StateStore::Save(const DriveState& state) const {
+void StateStore::Save(const DriveState &state) const {
   ReplaceFileAtomically((fs::path(folder_) / StateFileName(state.Serial)).string(), FormatDriveState(state));
 }
 

@@ -1,5 +1,6 @@
-// The state folder of watch: one file per serial number, saved with the framework's whole-file
-// save (a temporary file renamed over the old one), so a crash leaves the old state or the new.
+// The state folder of watch: one file per serial number, saved with the
+// framework's whole-file save (a temporary file renamed over the old one), so a
+// crash leaves the old state or the new.
 #pragma once
 
 #include <map>
@@ -12,7 +13,8 @@ namespace ovix::cli {
 
 class StateStore {
  public:
-  // Creates the folder when it is missing; throws CliError (status 5) when it cannot be used.
+  // Creates the folder when it is missing; throws CliError (status 5) when it
+  // cannot be used.
   explicit StateStore(std::string folder);
 
   struct Contents {
@@ -22,9 +24,9 @@ class StateStore {
   Contents LoadAll() const;
 
   // Throws CliError (status 5) with the framework's message.
-  void Save(const DriveState& state) const;
+  void Save(const DriveState &state) const;
 
-  const std::string& Folder() const { return folder_; }
+  const std::string &Folder() const { return folder_; }
 
  private:
   std::string folder_;

@@ -1,5 +1,6 @@
-// Transition rules: level changes, counter growth, new threshold crossings, self-test results,
-// drives that come, go or stop answering, and reminders of a standing bad state.
+// Transition rules: level changes, counter growth, new threshold crossings,
+// self-test results, drives that come, go or stop answering, and reminders of a
+// standing bad state.
 #include "Transitions.h"
 
 #include <algorithm>
@@ -11,18 +12,23 @@ namespace {
 
 struct EventInfo {
   WatchEvent Event;
-  const char* Name;
+  const char *Name;
 };
 
 constexpr EventInfo kEvents[] = {
-    {WatchEvent::Disappeared, "disappeared"},     {WatchEvent::Unreadable, "unreadable"},
-    {WatchEvent::Level, "level"},                 {WatchEvent::Threshold, "threshold"},
-    {WatchEvent::SelfTestFailed, "selftest-failed"}, {WatchEvent::Counter, "counter"},
-    {WatchEvent::Returned, "returned"},           {WatchEvent::Reminder, "reminder"},
-    {WatchEvent::SelfTestEnded, "selftest-ended"}, {WatchEvent::FirstSeen, "first-seen"},
+    {WatchEvent::Disappeared, "disappeared"},
+    {WatchEvent::Unreadable, "unreadable"},
+    {WatchEvent::Level, "level"},
+    {WatchEvent::Threshold, "threshold"},
+    {WatchEvent::SelfTestFailed, "selftest-failed"},
+    {WatchEvent::Counter, "counter"},
+    {WatchEvent::Returned, "returned"},
+    {WatchEvent::Reminder, "reminder"},
+    {WatchEvent::SelfTestEnded, "selftest-ended"},
+    {WatchEvent::FirstSeen, "first-seen"},
 };
 
-constexpr const char* kSelfTestResults[16] = {
+constexpr const char *kSelfTestResults[16] = {
     "completed without error", "aborted by the host", "interrupted by a reset", "fatal error",
     "unknown failure",         "electrical failure",  "servo failure",          "read failure",
     "handling damage",         "reserved code 9",     "reserved code 10",       "reserved code 11",
@@ -34,19 +40,19 @@ int LevelPriority(WatchLevel level) {
   return kPriorities[static_cast<int>(level)];
 }
 
-std::string CounterName(std::uint8_t id, const std::string& name) {
+std::string CounterName(std::uint8_t id, const std::string &name) {
   if (id == 0) return "logged errors";
   return (name.empty() ? "attribute" : name) + " (" + std::to_string(id) + ")";
 }
 
-std::string JoinVerdict(const DriveObservation& seen) {
+std::string JoinVerdict(const DriveObservation &seen) {
   std::string text;
-  for (const std::string& reason : seen.Reasons) text += (text.empty() ? ": " : ", ") + reason;
+  for (const std::string &reason : seen.Reasons) text += (text.empty() ? ": " : ", ") + reason;
   return text;
 }
 
-void AddCounterGrowth(const DriveState& previous, const DriveObservation& seen, std::vector<Reason>& reasons) {
-  for (const CounterReading& counter : seen.Counters) {
+void AddCounterGrowth(const DriveState &previous, const DriveObservation &seen, std::vector<Reason> &reasons) {
+  for (const CounterReading &counter : seen.Counters) {
     const auto before = previous.Counters.find(counter.Id);
     if (before == previous.Counters.end() || counter.Raw <= before->second) continue;
     reasons.push_back({WatchEvent::Counter, kPriorityWarning, true,
@@ -55,8 +61,8 @@ void AddCounterGrowth(const DriveState& previous, const DriveObservation& seen, 
   }
 }
 
-void AddThresholdCrossings(const DriveState& previous, const DriveObservation& seen, std::vector<Reason>& reasons) {
-  for (const ThresholdReading& reading : seen.AtThreshold) {
+void AddThresholdCrossings(const DriveState &previous, const DriveObservation &seen, std::vector<Reason> &reasons) {
+  for (const ThresholdReading &reading : seen.AtThreshold) {
     if (previous.AtThreshold.count(reading.Id) > 0) continue;
     reasons.push_back({WatchEvent::Threshold, kPriorityError, true,
                        CounterName(reading.Id, reading.Name) + " at or below its threshold: " +
@@ -64,13 +70,14 @@ void AddThresholdCrossings(const DriveState& previous, const DriveObservation& s
   }
 }
 
-void AddSelfTestResult(const DriveState& previous, const DriveObservation& seen, std::vector<Reason>& reasons) {
+void AddSelfTestResult(const DriveState &previous, const DriveObservation &seen, std::vector<Reason> &reasons) {
   const std::uint8_t code = SelfTestCode(seen.SelfTestStatus);
   if (code == kSelfTestRunning) return;
   const bool ours = !previous.PendingSelfTest.empty();
   const std::string what = ours ? "the scheduled " + previous.PendingSelfTest + " self-test" : "the last self-test";
   if (SelfTestCodeFailed(code) && (ours || code != previous.SelfTestCode)) {
-    reasons.push_back({WatchEvent::SelfTestFailed, kPriorityError, true, what + " failed: " + SelfTestResultText(code)});
+    reasons.push_back(
+        {WatchEvent::SelfTestFailed, kPriorityError, true, what + " failed: " + SelfTestResultText(code)});
   } else if (ours) {
     const bool interrupted = code != 0;
     reasons.push_back({WatchEvent::SelfTestEnded, interrupted ? kPriorityWarning : kPriorityInfo, false,
@@ -79,14 +86,13 @@ void AddSelfTestResult(const DriveState& previous, const DriveObservation& seen,
 }
 
 Transition Combine(std::vector<Reason> reasons, WatchLevel level, std::optional<WatchLevel> previousLevel) {
-  std::stable_sort(reasons.begin(), reasons.end(),
-                   [](const Reason& a, const Reason& b) { return a.Event < b.Event; });
+  std::stable_sort(reasons.begin(), reasons.end(), [](const Reason &a, const Reason &b) { return a.Event < b.Event; });
   Transition change;
   change.Event = reasons.front().Event;
   change.Priority = kPriorityDebug;
   change.Level = level;
   change.PreviousLevel = previousLevel;
-  for (const Reason& reason : reasons) {
+  for (const Reason &reason : reasons) {
     change.Priority = std::min(change.Priority, reason.Priority);
     change.Alert = change.Alert || reason.Alert;
     change.Reasons.push_back(reason.Text);
@@ -94,7 +100,7 @@ Transition Combine(std::vector<Reason> reasons, WatchLevel level, std::optional<
   return change;
 }
 
-DriveState StateFrom(const DriveObservation& seen, const std::optional<DriveState>& previous) {
+DriveState StateFrom(const DriveObservation &seen, const std::optional<DriveState> &previous) {
   DriveState next = previous.value_or(DriveState{});
   next.Serial = seen.Serial;
   next.Model = seen.Model;
@@ -104,9 +110,9 @@ DriveState StateFrom(const DriveObservation& seen, const std::optional<DriveStat
   next.Level = seen.Readable ? seen.Level : WatchLevel::Unknown;
   if (!seen.Readable) return next;  // counters and tests stay as last read
   next.Counters.clear();
-  for (const CounterReading& counter : seen.Counters) next.Counters[counter.Id] = counter.Raw;
+  for (const CounterReading &counter : seen.Counters) next.Counters[counter.Id] = counter.Raw;
   next.AtThreshold.clear();
-  for (const ThresholdReading& reading : seen.AtThreshold) next.AtThreshold.insert(reading.Id);
+  for (const ThresholdReading &reading : seen.AtThreshold) next.AtThreshold.insert(reading.Id);
   next.SelfTestCode = SelfTestCode(seen.SelfTestStatus);
   if (next.SelfTestCode != kSelfTestRunning) {
     next.PendingSelfTest.clear();  // its result is known now
@@ -117,8 +123,8 @@ DriveState StateFrom(const DriveObservation& seen, const std::optional<DriveStat
 
 }  // namespace
 
-const char* EventName(WatchEvent event) {
-  for (const EventInfo& info : kEvents) {
+const char *EventName(WatchEvent event) {
+  for (const EventInfo &info : kEvents) {
     if (info.Event == event) return info.Name;
   }
   return "unknown";
@@ -128,12 +134,12 @@ std::string SelfTestResultText(std::uint8_t code) { return kSelfTestResults[code
 
 std::string Transition::Message() const {
   std::string text;
-  for (const std::string& reason : Reasons) text += (text.empty() ? "" : "; ") + reason;
+  for (const std::string &reason : Reasons) text += (text.empty() ? "" : "; ") + reason;
   return text;
 }
 
-Assessment AssessDrive(const std::optional<DriveState>& previous, const DriveObservation& seen, EpochSeconds now,
-                       const AssessmentRules& rules) {
+Assessment AssessDrive(const std::optional<DriveState> &previous, const DriveObservation &seen, EpochSeconds now,
+                       const AssessmentRules &rules) {
   Assessment result{StateFrom(seen, previous), std::nullopt};
   const WatchLevel level = result.Next.Level;
   std::vector<Reason> reasons;
@@ -155,15 +161,15 @@ Assessment AssessDrive(const std::optional<DriveState>& previous, const DriveObs
       }
     } else {
       if (level != previous->Level) {
-        reasons.push_back({WatchEvent::Level, LevelPriority(level), true,
-                           std::string("level ") + LevelName(previous->Level) + " -> " + LevelName(level) +
-                               JoinVerdict(seen)});
+        reasons.push_back(
+            {WatchEvent::Level, LevelPriority(level), true,
+             std::string("level ") + LevelName(previous->Level) + " -> " + LevelName(level) + JoinVerdict(seen)});
       }
       AddThresholdCrossings(*previous, seen, reasons);
       AddCounterGrowth(*previous, seen, reasons);
       AddSelfTestResult(*previous, seen, reasons);
     }
-    const bool alerting = std::any_of(reasons.begin(), reasons.end(), [](const Reason& r) { return r.Alert; });
+    const bool alerting = std::any_of(reasons.begin(), reasons.end(), [](const Reason &r) { return r.Alert; });
     if (!alerting && level == WatchLevel::Bad && rules.RemindSeconds > 0 &&
         now - previous->LastAlert >= rules.RemindSeconds) {
       reasons.push_back({WatchEvent::Reminder, kPriorityError, true, "still bad" + JoinVerdict(seen)});
@@ -178,7 +184,7 @@ Assessment AssessDrive(const std::optional<DriveState>& previous, const DriveObs
   return result;
 }
 
-Assessment AssessMissing(const DriveState& previous, EpochSeconds now) {
+Assessment AssessMissing(const DriveState &previous, EpochSeconds now) {
   Assessment result{previous, std::nullopt};
   result.Next.Present = false;
   result.Next.LastAlert = now;

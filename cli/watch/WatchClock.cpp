@@ -1,4 +1,5 @@
-// The self-pipe behind SystemWatchClock: async-signal-safe handlers, a poll that sleeps.
+// The self-pipe behind SystemWatchClock: async-signal-safe handlers, a poll
+// that sleeps.
 #include "WatchClock.h"
 
 #include <fcntl.h>

@@ -1,5 +1,6 @@
-// Time as watch sees it: the current time, and a sleep until the next round that SIGHUP cuts
-// short and SIGTERM/SIGINT end. Tests put a simulated clock in its place.
+// Time as watch sees it: the current time, and a sleep until the next round
+// that SIGHUP cuts short and SIGTERM/SIGINT end. Tests put a simulated clock in
+// its place.
 #pragma once
 
 #include "Calendar.h"
@@ -18,15 +19,16 @@ class WatchClock {
   virtual bool StopRequested() = 0;
 };
 
-// The system clock with SIGTERM, SIGINT and SIGHUP caught through a self-pipe: the handlers only
-// write a byte, and the sleep is a poll on the pipe, so no signal is lost between a check and the
-// sleep. One instance at a time; the former handlers come back when it is destroyed.
+// The system clock with SIGTERM, SIGINT and SIGHUP caught through a self-pipe:
+// the handlers only write a byte, and the sleep is a poll on the pipe, so no
+// signal is lost between a check and the sleep. One instance at a time; the
+// former handlers come back when it is destroyed.
 class SystemWatchClock : public WatchClock {
  public:
   SystemWatchClock();
   ~SystemWatchClock() override;
-  SystemWatchClock(const SystemWatchClock&) = delete;
-  SystemWatchClock& operator=(const SystemWatchClock&) = delete;
+  SystemWatchClock(const SystemWatchClock &) = delete;
+  SystemWatchClock &operator=(const SystemWatchClock &) = delete;
 
   EpochSeconds Now() override;
   WakeReason SleepUntil(EpochSeconds deadline) override;

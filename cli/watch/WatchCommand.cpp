@@ -1,5 +1,5 @@
-// watch: the long-running command, wired to the system clock, the local calendar, the state
-// folder and the --exec program.
+// watch: the long-running command, wired to the system clock, the local
+// calendar, the state folder and the --exec program.
 #include "WatchCommand.h"
 
 #include "Calendar.h"
@@ -11,19 +11,19 @@ namespace ovix::cli {
 
 namespace {
 
-constexpr const char* kDefaultStateFolder = "/var/lib/ovixsmart";
+constexpr const char *kDefaultStateFolder = "/var/lib/ovixsmart";
 
-WatchSettings SettingsFrom(const Options& options) {
+WatchSettings SettingsFrom(const Options &options) {
   WatchSettings settings;
   settings.IntervalSeconds = options.IntervalRoundSeconds;
   settings.Once = options.Once;
   settings.Rules.RemindSeconds = options.RemindSeconds;
   settings.MetricsFile = options.MetricsFile;
   settings.WarningLimit = options.WarningLimit;
-  for (const std::string& text : options.SelfTestSchedules) {
+  for (const std::string &text : options.SelfTestSchedules) {
     try {
       settings.SelfTests.push_back(ParseSelfTestSchedule(text));
-    } catch (const std::invalid_argument& error) {
+    } catch (const std::invalid_argument &error) {
       throw CliError(kExitUsage, error.what());
     }
   }
@@ -32,7 +32,7 @@ WatchSettings SettingsFrom(const Options& options) {
 
 }  // namespace
 
-int RunWatch(const Options& options, std::ostream& err) {
+int RunWatch(const Options &options, std::ostream &err) {
   WatchSettings settings = SettingsFrom(options);
   const StateStore store(options.StateFolder.empty() ? kDefaultStateFolder : options.StateFolder);
   DriveSetSource drives(options);

@@ -1,4 +1,5 @@
-// Writes one prefixed, sanitised line per call and flushes it at once for journald.
+// Writes one prefixed, sanitised line per call and flushes it at once for
+// journald.
 #include "WatchLog.h"
 
 #include "DriveText.h"
@@ -11,7 +12,7 @@ constexpr int kDebug = 7;
 
 }  // namespace
 
-void WatchLog::Write(int priority, const std::string& text) {
+void WatchLog::Write(int priority, const std::string &text) {
   if (priority >= kDebug && !verbose_) return;
   out_ << '<' << priority << '>' << ForDisplay(text) << '\n';
   out_.flush();

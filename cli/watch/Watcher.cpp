@@ -1,12 +1,15 @@
-// The watch rounds: discovery, one read per drive, transitions, self-test schedule, state.
+// The watch rounds: discovery, one read per drive, transitions, self-test
+// schedule, state.
 #include "Watcher.h"
 
 #include <algorithm>
 
+#include "DriveMetrics.h"
 #include "DriveObserver.h"
 #include "DriveSession.h"
 #include "DriveText.h"
 #include "ExitCodes.h"
+#include "FileOutput.h"
 
 namespace ovix::cli {
 
@@ -24,19 +27,20 @@ constexpr SelfTestKindInfo kSelfTestKinds[] = {
     {"conveyance", stConveyance, &DriveObservation::SelfTestConveyance},
 };
 
-const SelfTestKindInfo& KindInfo(const std::string& name) {
-  for (const SelfTestKindInfo& info : kSelfTestKinds) {
+const SelfTestKindInfo &KindInfo(const std::string &name) {
+  for (const SelfTestKindInfo &info : kSelfTestKinds) {
     if (info.Name == name) return info;
   }
   return kSelfTestKinds[0];  // the parser admits only the names above
 }
 
-// Drives with a serial number are remembered by it; one without is known by its number only.
-std::string KeyOf(const DriveObservation& seen) {
+// Drives with a serial number are remembered by it; one without is known by its
+// number only.
+std::string KeyOf(const DriveObservation &seen) {
   return seen.Serial.empty() ? "#" + std::to_string(seen.Number) : "=" + seen.Serial;
 }
 
-std::string DriveLabelOf(const DriveState& state) { return DriveLabel(state.Number, state.Model, state.Serial); }
+std::string DriveLabelOf(const DriveState &state) { return DriveLabel(state.Number, state.Model, state.Serial); }
 
 }  // namespace
 
@@ -45,12 +49,12 @@ int LevelSeverity(WatchLevel level) {
   return kSeverity[static_cast<int>(level)];
 }
 
-std::string DriveLabel(int number, const std::string& model, const std::string& serial) {
+std::string DriveLabel(int number, const std::string &model, const std::string &serial) {
   return "drive " + std::to_string(number) + " (" + (model.empty() ? "no model" : model) + ", " +
          (serial.empty() ? "no serial number" : "serial " + serial) + ")";
 }
 
-EnvironmentVariables TransitionEnvironment(const DriveState& drive, const Transition& change) {
+EnvironmentVariables TransitionEnvironment(const DriveState &drive, const Transition &change) {
   return {
       {"OVIXSMART_EVENT", EventName(change.Event)},
       {"OVIXSMART_DEVICE", std::to_string(drive.Number)},
@@ -62,11 +66,10 @@ EnvironmentVariables TransitionEnvironment(const DriveState& drive, const Transi
   };
 }
 
-Watcher::Watcher(WatchSettings settings, WatchServices services)
-    : settings_(std::move(settings)), services_(services) {
+Watcher::Watcher(WatchSettings settings, WatchServices services) : settings_(std::move(settings)), services_(services) {
   StateStore::Contents loaded = services_.Store.LoadAll();
-  for (auto& [serial, state] : loaded.BySerial) states_["=" + serial] = std::move(state);
-  for (const std::string& problem : loaded.Problems) services_.Log.Write(kPriorityWarning, problem);
+  for (auto &[serial, state] : loaded.BySerial) states_["=" + serial] = std::move(state);
+  for (const std::string &problem : loaded.Problems) services_.Log.Write(kPriorityWarning, problem);
 }
 
 RoundResult Watcher::RunRound() {
@@ -79,7 +82,8 @@ RoundResult Watcher::RunRound() {
   sourceProblem_ = problem.value_or("");
 
   DriveSession session(services_.Drives.Where(), settings_.WarningLimit);
-  std::vector<DriveObservation> observations;
+  std::optional<DriveMetrics> metrics;
+  if (!settings_.MetricsFile.empty()) metrics.emplace(session.DriveCount());
   std::set<std::string> seenKeys;
   const int count = session.DriveCount();
   for (int number = 0; number < count; ++number) {
@@ -87,9 +91,10 @@ RoundResult Watcher::RunRound() {
       result.Abandoned = true;
       return result;
     }
-    DriveObservation seen = ObserveDrive(session, number);
-    // A serial seen twice in one round (cloned drives) cannot share one state: the second is
-    // watched under its number, as a drive without serial is.
+    DriveRead read = ReadDrive(session, number);
+    DriveObservation &seen = read.Observation;
+    // A serial seen twice in one round (cloned drives) cannot share one state:
+    // the second is watched under its number, as a drive without serial is.
     if (!seenKeys.insert(KeyOf(seen)).second) {
       if (notedOnce_.insert("duplicate " + seen.Serial).second) {
         services_.Log.Write(kPriorityWarning, DriveLabel(number, seen.Model, seen.Serial) +
@@ -103,10 +108,11 @@ RoundResult Watcher::RunRound() {
     ++result.Drives;
     const WatchLevel level = seen.Readable ? seen.Level : WatchLevel::Unknown;
     if (LevelSeverity(level) > LevelSeverity(result.Worst)) result.Worst = level;
-    observations.push_back(std::move(seen));
+    if (metrics)
+      metrics->AddDrive(number, *session.Smart().GetDriveInfo(number), read.Snapshot ? &*read.Snapshot : nullptr);
   }
   HandleMissing(seenKeys, now);
-  if (!settings_.MetricsFile.empty()) WriteMetrics(session, observations);
+  if (metrics) WriteMetrics(*metrics);
   services_.Log.Write(kPriorityDebug, "round done: " + std::to_string(result.Drives) + " drives");
   return result;
 }
@@ -123,14 +129,15 @@ int Watcher::Run() {
   }
 }
 
-void Watcher::HandleDrive(DriveSession& session, const DriveObservation& seen, EpochSeconds now) {
+void Watcher::HandleDrive(DriveSession &session, const DriveObservation &seen, EpochSeconds now) {
   const std::string key = KeyOf(seen);
   const auto found = states_.find(key);
   std::optional<DriveState> previous;
   if (found != states_.end()) previous = found->second;
   if (seen.Serial.empty() && notedOnce_.insert("no serial " + key).second) {
     services_.Log.Write(kPriorityInfo, DriveLabel(seen.Number, seen.Model, seen.Serial) +
-                                           ": no serial number, so nothing of it is remembered across restarts");
+                                           ": no serial number, so nothing of it is "
+                                           "remembered across restarts");
   }
 
   Assessment assessment = AssessDrive(previous, seen, now, settings_.Rules);
@@ -139,12 +146,12 @@ void Watcher::HandleDrive(DriveSession& session, const DriveObservation& seen, E
   if (!previous || assessment.Next != *previous) Commit(key, assessment.Next);
 }
 
-void Watcher::HandleMissing(const std::set<std::string>& seenKeys, EpochSeconds now) {
+void Watcher::HandleMissing(const std::set<std::string> &seenKeys, EpochSeconds now) {
   std::vector<std::string> gone;
-  for (const auto& [key, state] : states_) {
+  for (const auto &[key, state] : states_) {
     if (state.Present && seenKeys.count(key) == 0) gone.push_back(key);
   }
-  for (const std::string& key : gone) {
+  for (const std::string &key : gone) {
     if (key.starts_with('#')) {
       states_.erase(key);  // a drive known only by its number is simply forgotten
       continue;
@@ -155,7 +162,7 @@ void Watcher::HandleMissing(const std::set<std::string>& seenKeys, EpochSeconds 
   }
 }
 
-void Watcher::Report(const DriveState& drive, const Transition& change) {
+void Watcher::Report(const DriveState &drive, const Transition &change) {
   const std::string label = DriveLabelOf(drive);
   services_.Log.Write(change.Priority, label + ": " + change.Message());
   if (!change.Alert || services_.Exec == nullptr) return;
@@ -165,26 +172,27 @@ void Watcher::Report(const DriveState& drive, const Transition& change) {
                                             ") " + DescribeOutcome(outcome, services_.Exec->Timeout()));
 }
 
-void Watcher::PlanSelfTests(DriveSession& session, const DriveObservation& seen, DriveState& state,
-                            EpochSeconds now) {
+void Watcher::PlanSelfTests(DriveSession &session, const DriveObservation &seen, DriveState &state, EpochSeconds now) {
   const std::string label = DriveLabel(seen.Number, seen.Model, seen.Serial);
-  for (const SelfTestSchedule& schedule : settings_.SelfTests) {
+  for (const SelfTestSchedule &schedule : settings_.SelfTests) {
     const EpochSeconds slot = LatestSlot(schedule, now, services_.Dates);
     auto [record, added] = state.SelfTests.try_emplace(schedule.Kind);
-    // A schedule new to this drive starts with the next slot, not with one long past.
+    // A schedule new to this drive starts with the next slot, not with one long
+    // past.
     if (added) record->second.LastSlot = slot;
     if (slot <= record->second.LastSlot) continue;
 
-    const SelfTestKindInfo& kind = KindInfo(schedule.Kind);
+    const SelfTestKindInfo &kind = KindInfo(schedule.Kind);
     if (!(seen.*kind.Supported)) {
       record->second.LastSlot = slot;
       if (notedOnce_.insert("unsupported " + schedule.Kind + " " + KeyOf(seen)).second) {
-        services_.Log.Write(kPriorityWarning, label + ": does not offer the " + schedule.Kind +
-                                                  " self-test; " + schedule.Text + " is left out for it");
+        services_.Log.Write(kPriorityWarning, label + ": does not offer the " + schedule.Kind + " self-test; " +
+                                                  schedule.Text + " is left out for it");
       }
       continue;
     }
-    // Never two at once: a due test waits until the running one (ours or not) has ended.
+    // Never two at once: a due test waits until the running one (ours or not)
+    // has ended.
     if (SelfTestCode(seen.SelfTestStatus) == kSelfTestRunning || !state.PendingSelfTest.empty()) {
       services_.Log.Write(kPriorityDebug, label + ": " + schedule.Text + " waits for the running self-test");
       return;
@@ -197,25 +205,35 @@ void Watcher::PlanSelfTests(DriveSession& session, const DriveObservation& seen,
     record->second.LastStart = now;
     state.PendingSelfTest = schedule.Kind;
     state.PendingSince = now;
-    services_.Log.Write(kPriorityInfo, label + ": started the scheduled " + schedule.Kind + " self-test (" +
-                                           schedule.Text + ")");
+    services_.Log.Write(kPriorityInfo,
+                        label + ": started the scheduled " + schedule.Kind + " self-test (" + schedule.Text + ")");
     return;
   }
 }
 
-void Watcher::Commit(const std::string& key, const DriveState& next) {
+void Watcher::Commit(const std::string &key, const DriveState &next) {
   states_[key] = next;
   if (next.Serial.empty()) return;
   try {
     services_.Store.Save(next);
     saveFailing_.erase(key);
-  } catch (const CliError& error) {
+  } catch (const CliError &error) {
     if (saveFailing_.insert(key).second) {
       services_.Log.Write(kPriorityError, DriveLabelOf(next) + ": cannot save its state: " + error.what());
     }
   }
 }
 
-void Watcher::WriteMetrics(DriveSession&, const std::vector<DriveObservation>&) {}
+void Watcher::WriteMetrics(const DriveMetrics &metrics) {
+  try {
+    ReplaceFileAtomically(settings_.MetricsFile, metrics.Text());
+    if (metricsFailing_)
+      services_.Log.Write(kPriorityInfo, "the metrics file " + settings_.MetricsFile + " is written again");
+    metricsFailing_ = false;
+  } catch (const CliError &error) {
+    if (!metricsFailing_) services_.Log.Write(kPriorityError, std::string("cannot write the metrics: ") + error.what());
+    metricsFailing_ = true;
+  }
+}
 
 }  // namespace ovix::cli

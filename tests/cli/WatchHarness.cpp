@@ -12,15 +12,19 @@ std::string TestDrive::Json() const {
   const std::string status = Unreadable ? R"(, "fail": ["read_data"])" : "";
   return R"({"model": ")" + Model + R"(", "serial": ")" + Serial + R"(", "firmware": "1.0",
   "attributes": [
-    {"id": 5, "flags": 51, "value": )" + std::to_string(ReallocatedValue) + R"(, "worst": )" +
-         std::to_string(ReallocatedValue) + R"(, "raw": )" + std::to_string(Reallocated) + R"(, "threshold": 36},
+    {"id": 5, "flags": 51, "value": )" +
+         std::to_string(ReallocatedValue) + R"(, "worst": )" + std::to_string(ReallocatedValue) + R"(, "raw": )" +
+         std::to_string(Reallocated) + R"(, "threshold": 36},
     {"id": 194, "flags": 34, "value": 60, "worst": 50, "raw": 40, "threshold": 0},
-    {"id": 197, "flags": 50, "value": 100, "worst": 100, "raw": )" + std::to_string(Pending) + R"(, "threshold": 0}
+    {"id": 197, "flags": 50, "value": 100, "worst": 100, "raw": )" +
+         std::to_string(Pending) + R"(, "threshold": 0}
   ],
-  "offline_capability": )" + std::to_string(SelfTests ? 123 : 3) + R"(, "error_log_capability": 1, "self_test_status": )" + std::to_string(SelfTestStatus) +
+  "offline_capability": )" +
+         std::to_string(SelfTests ? 123 : 3) + R"(, "error_log_capability": 1, "self_test_status": )" +
+         std::to_string(SelfTestStatus) +
          R"(,
-  "self_test": {"reads": )" + std::to_string(SelfTestReads) + R"(, "result": )" + std::to_string(SelfTestResult) +
-         "}" + status + "}\n";
+  "self_test": {"reads": )" +
+         std::to_string(SelfTestReads) + R"(, "result": )" + std::to_string(SelfTestResult) + "}" + status + "}\n";
 }
 
 WatchHarness::WatchHarness(cli::EpochSeconds start, cli::WatchSettings settings, std::string execProgram)

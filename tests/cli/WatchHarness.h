@@ -14,9 +14,9 @@
 #include "ExecRunner.h"
 #include "Options.h"
 #include "StateStore.h"
+#include "TestDrives.h"
 #include "WatchClock.h"
 #include "WatchLog.h"
-#include "TestDrives.h"
 #include "Watcher.h"
 
 namespace ovix::testing {
@@ -46,14 +46,14 @@ class SimulatedClock : public cli::WatchClock {
 struct TestDrive {
   std::string Serial = "SERIAL-A";
   std::string Model = "TEST MODEL";
-  int Reallocated = 0;          // raw value of attribute 5
-  int ReallocatedValue = 100;   // its normalised value; the threshold is 36
-  int Pending = 0;              // raw value of attribute 197
-  bool Unreadable = false;      // the data sector cannot be read
-  int SelfTestReads = 2;        // reads a started self-test shows as running
+  int Reallocated = 0;         // raw value of attribute 5
+  int ReallocatedValue = 100;  // its normalised value; the threshold is 36
+  int Pending = 0;             // raw value of attribute 197
+  bool Unreadable = false;     // the data sector cannot be read
+  int SelfTestReads = 2;       // reads a started self-test shows as running
   int SelfTestResult = 0;
-  int SelfTestStatus = 0;       // the status byte before any test
-  bool SelfTests = true;        // offers the short, extended and conveyance self-tests
+  int SelfTestStatus = 0;  // the status byte before any test
+  bool SelfTests = true;   // offers the short, extended and conveyance self-tests
   std::string Json() const;
 };
 

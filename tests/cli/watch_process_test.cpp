@@ -138,7 +138,8 @@ TEST_F(WatchSignals, TermWhileTheProgramHangsStopsBoth) {
   WriteFileBytes(drives.File("0.json"), Bad().Json());
   BackgroundTool watch(Arguments({"--exec", program, "--exec-timeout", "600"}), output.Path());
   const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(program + ".pid") && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!fs::exists(program + ".pid") && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto sent = Clock::now();
   watch.Signal(SIGTERM);
@@ -194,7 +195,8 @@ TEST_F(WatchSignals, KillWhileStateIsWrittenLeavesTheOldOrTheNewFile) {
     flipper.join();
     int rounds = 0;
     for (const char* change : {"level good -> bad", "level bad -> good"}) {
-      for (std::size_t at = 0; (at = ReadFileBytes(output.File("stderr")).find(change, at)) != std::string::npos; ++at) ++rounds;
+      for (std::size_t at = 0; (at = ReadFileBytes(output.File("stderr")).find(change, at)) != std::string::npos; ++at)
+        ++rounds;
     }
     EXPECT_GT(rounds, 0) << "the drive never changed between rounds";
     for (const auto& entry : fs::directory_iterator(state.Path())) {

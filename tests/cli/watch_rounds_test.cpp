@@ -39,7 +39,8 @@ void ExpectLog(WatchHarness& watch, const std::vector<std::string>& patterns) {
   const std::vector<std::string> lines = watch.TakeLog();
   ASSERT_EQ(lines.size(), patterns.size()) << ::testing::PrintToString(lines);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_TRUE(std::regex_search(lines[i], std::regex(patterns[i]))) << lines[i] << "\n  does not match " << patterns[i];
+    EXPECT_TRUE(std::regex_search(lines[i], std::regex(patterns[i])))
+        << lines[i] << "\n  does not match " << patterns[i];
   }
 }
 
@@ -54,7 +55,8 @@ TEST(WatchRounds, TransitionsOfDrivesRewrittenBetweenRounds) {
   const std::string calls = scripts.File("calls");
   const std::string program = Script(scripts, "record",
                                      "echo \"$OVIXSMART_EVENT $OVIXSMART_DEVICE $OVIXSMART_SERIAL $OVIXSMART_LEVEL "
-                                     "$OVIXSMART_PREVIOUS_LEVEL\" >> " + calls + "\n");
+                                     "$OVIXSMART_PREVIOUS_LEVEL\" >> " +
+                                         calls + "\n");
   WatchHarness watch(kMonday, Every30Minutes(), program);
   TestDrive a;
   TestDrive b;
@@ -81,7 +83,8 @@ TEST(WatchRounds, TransitionsOfDrivesRewrittenBetweenRounds) {
   a.ReallocatedValue = 30;
   watch.Put("0.json", a);
   watch.Round();
-  ExpectLog(watch, {"^<3>" + driveA + "level caution -> bad: .*; Reallocated Sector Count \\(5\\) at or below its "
+  ExpectLog(watch, {"^<3>" + driveA +
+                    "level caution -> bad: .*; Reallocated Sector Count \\(5\\) at or below its "
                     "threshold: 30 <= 36; Reallocated Sector Count \\(5\\) grew 8 -> 900$"});
 
   watch.Put("0.json", TestDrive{});
@@ -192,7 +195,7 @@ TEST(WatchRounds, SelfTestScheduleOverAWeekWithRestarts) {
                         cli::ParseSelfTestSchedule("extended@weekly/sun/03:00")};
   WatchHarness watch(kMonday, settings);
   TestDrive drive;
-  drive.SelfTestReads = 2;  // a started test shows as running for the next two rounds
+  drive.SelfTestReads = 4;  // running for the next two rounds (each round reads the drive twice)
   watch.Put("0.json", drive);
   TestDrive withoutTests;
   withoutTests.Serial = "NO-TESTS";
@@ -213,8 +216,9 @@ TEST(WatchRounds, SelfTestScheduleOverAWeekWithRestarts) {
             (std::vector<std::string>{"Mon 02:10", "Tue 02:10", "Wed 02:10", "Thu 04:10", "Fri 02:10", "Sat 02:10",
                                       "Sun 02:25", "Sun 03:55"}))
       << ::testing::PrintToString(log);
-  EXPECT_EQ(Matching(log, "^(Sun 03:55) .*started the scheduled extended self-test \\(extended@weekly/sun/03:00\\)$").size(),
-            1u);
+  EXPECT_EQ(
+      Matching(log, "^(Sun 03:55) .*started the scheduled extended self-test \\(extended@weekly/sun/03:00\\)$").size(),
+      1u);
   EXPECT_EQ(Matching(log, "(SERIAL-A\\): the scheduled \\w+ self-test ended: completed without error)").size(), 8u);
   // The drive without self-tests is told about once per run and kind, and never sent a start.
   EXPECT_EQ(Matching(log, "^(\\w+ \\d+:\\d+) <4>.*NO-TESTS\\): does not offer the \\w+ self-test"),

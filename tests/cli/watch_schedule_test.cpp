@@ -69,9 +69,9 @@ TEST(SelfTestScheduleSlots, LatestSlotAtOrBeforeNow) {
   };
   // 2026-12-14 is a Monday.
   const Case kCases[] = {
-      {"short@daily/02:00", At(2026, 12, 16, 2, 0), At(2026, 12, 16, 2, 0)},     // exactly at the slot
-      {"short@daily/02:00", At(2026, 12, 16, 1, 59), At(2026, 12, 15, 2, 0)},    // before today's slot
-      {"short@daily/02:00", At(2027, 1, 1, 0, 30), At(2026, 12, 31, 2, 0)},      // across a year
+      {"short@daily/02:00", At(2026, 12, 16, 2, 0), At(2026, 12, 16, 2, 0)},   // exactly at the slot
+      {"short@daily/02:00", At(2026, 12, 16, 1, 59), At(2026, 12, 15, 2, 0)},  // before today's slot
+      {"short@daily/02:00", At(2027, 1, 1, 0, 30), At(2026, 12, 31, 2, 0)},    // across a year
       {"extended@weekly/sun/03:00", At(2026, 12, 16, 12, 0), At(2026, 12, 13, 3, 0)},
       {"extended@weekly/sun/03:00", At(2026, 12, 20, 3, 0), At(2026, 12, 20, 3, 0)},
       {"extended@weekly/sun/03:00", At(2026, 12, 20, 2, 59), At(2026, 12, 13, 3, 0)},
