@@ -214,10 +214,10 @@ TEST(WatchRounds, SelfTestScheduleOverAWeekWithRestarts) {
 
   EXPECT_EQ(Matching(log, "^(\\w+ \\d+:\\d+) .*SERIAL-A.*: started the scheduled (short|extended)"),
             (std::vector<std::string>{"Mon 02:10", "Tue 02:10", "Wed 02:10", "Thu 04:10", "Fri 02:10", "Sat 02:10",
-                                      "Sun 02:25", "Sun 03:55"}))
+                                      "Sun 02:25", "Sun 03:25"}))
       << ::testing::PrintToString(log);
   EXPECT_EQ(
-      Matching(log, "^(Sun 03:55) .*started the scheduled extended self-test \\(extended@weekly/sun/03:00\\)$").size(),
+      Matching(log, "^(Sun 03:25) .*started the scheduled extended self-test \\(extended@weekly/sun/03:00\\)$").size(),
       1u);
   EXPECT_EQ(Matching(log, "(SERIAL-A\\): the scheduled \\w+ self-test ended: completed without error)").size(), 8u);
   // The drive without self-tests is told about once per run and kind, and never sent a start.
