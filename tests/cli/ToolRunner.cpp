@@ -133,6 +133,7 @@ ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::strin
 ToolRun RunOvixSmartInterrupted(const std::vector<std::string>& arguments, const std::string& marker,
                                 StandardOutput output) {
   return RunTool(arguments, "", output, marker);
+}
 
 BackgroundTool::BackgroundTool(const std::vector<std::string>& arguments, const std::string& outputFolder)
     : errFile_(outputFolder + "/stderr") {
