@@ -20,10 +20,13 @@ bool SwitchesSmartOn(const ovix::platform::DeviceRequest& request) {
 }  // namespace
 
 DriveSession::DriveSession(const Options& options, std::ostream* notes)
-    : folder_(UseDriveSource(options)), warningLimit_(options.WarningLimit), notes_(notes) {
+    : DriveSession(UseDriveSource(options), options.WarningLimit, notes) {}
+
+DriveSession::DriveSession(std::string folder, std::optional<int> warningLimit, std::ostream* notes)
+    : folder_(std::move(folder)), warningLimit_(warningLimit), notes_(notes) {
   ovix::platform::ClearRequestLog();
   smart_ = std::make_unique<OvixSmart>(nullptr);
-  if (options.WarningLimit) smart_->SetWarningLimit(*options.WarningLimit);
+  if (warningLimit) smart_->SetWarningLimit(*warningLimit);
 }
 
 DriveSession::~DriveSession() = default;
