@@ -13,6 +13,7 @@
 
 #include "DriveText.h"
 #include "ExitCodes.h"
+#include "SelfTestSchedule.h"
 
 #ifndef OVIX_VERSION
 #define OVIX_VERSION "unknown"
@@ -26,16 +27,22 @@ const char* const kExitCodeHelp =
     "  1  usage error\n"
     "  2  no drive found, drive number out of range, drive folder malformed, or the drive\n"
     "     could not be read, refused the self-test or has no serial number to track it by\n"
-    "  3  an attribute of the drive is below the warning limit\n"
-    "  4  an attribute of the drive is below its threshold (the drive predicts its failure)\n"
+    "  3  health: caution (counters of reallocated, pending or uncorrectable sectors, an old-age\n"
+    "     attribute at its threshold, a pre-fail one there in the past; with --warning-limit,\n"
+    "     an attribute below it; with track, a failure counter that grew)\n"
+    "  4  health: bad (the drive's own status says a threshold is exceeded, a pre-fail attribute\n"
+    "     is at its threshold, or the last self-test failed)\n"
     "  5  a file could not be written or read (report, metrics, last values)\n"
+    "  130  Ctrl-C ended selftest --wait or selftest-status --wait (the test goes on in the drive)\n"
     "  The health statuses 3 and 4 come from show, report, csv and track; metrics reports\n"
-    "  health in its series and ends with 0 once the file is written.\n";
+    "  health in its series and ends with 0 once the file is written. watch --once ends with\n"
+    "  the status of its worst drive: 4 bad, 2 unreadable, 3 caution, 0 good.\n";
 
 namespace {
 
-// Drive numbers and poll intervals: a plain non-negative number. The interval also has an upper
-// bound, since a sleep of "inf" or 1e300 seconds cannot be represented.
+// Drive numbers: a plain non-negative number. Poll intervals have a lower bound of one second, so
+// that a wait never keeps a core busy asking the drive, and an upper bound, since a sleep of "inf"
+// or 1e300 seconds cannot be represented.
 const CLI::Validator kNotNegative(
     [](std::string& text) {
       try {
@@ -49,7 +56,18 @@ const CLI::Validator kPollInterval(
     [](std::string& text) {
       try {
         const double seconds = std::stod(text);
-        return seconds >= 0 && seconds <= 86400 ? std::string() : std::string("must be 0 to 86400 seconds");
+        return seconds >= 1 && seconds <= 86400 ? std::string() : std::string("must be 1 to 86400 seconds");
+      } catch (const std::exception&) {
+        return "not a number: " + text;
+      }
+    },
+    "SECONDS");
+const CLI::Validator kStallTimeout(
+    [](std::string& text) {
+      try {
+        const double seconds = std::stod(text);
+        return seconds >= 0 && seconds <= 31536000 ? std::string()
+                                                   : std::string("must be 0 (no limit) to 31536000 seconds");
       } catch (const std::exception&) {
         return "not a number: " + text;
       }
@@ -65,10 +83,72 @@ const CLI::Validator kDriveFolder(
     },
     "DIR");
 
+// Whole seconds from 0 to 31 days for the round interval and reminders.
+const CLI::Validator kRoundSeconds(
+    [](std::string& text) {
+      try {
+        std::size_t used = 0;
+        const long long seconds = std::stoll(text, &used);
+        if (used != text.size()) return "not a whole number of seconds: " + text;
+        return seconds >= 0 && seconds <= 2678400 ? std::string() : std::string("must be 0 to 2678400 seconds");
+      } catch (const std::exception&) {
+        return "not a whole number of seconds: " + text;
+      }
+    },
+    "SECONDS");
+const CLI::Validator kExecTimeout(
+    [](std::string& text) {
+      try {
+        const double seconds = std::stod(text);
+        return seconds > 0 && seconds <= 86400 ? std::string() : std::string("must be more than 0, at most 86400 seconds");
+      } catch (const std::exception&) {
+        return "not a number: " + text;
+      }
+    },
+    "SECONDS");
+const CLI::Validator kSelfTestSchedule(
+    [](std::string& text) {
+      try {
+        ParseSelfTestSchedule(text);
+        return std::string();
+      } catch (const std::invalid_argument& error) {
+        return std::string(error.what());
+      }
+    },
+    "KIND@SCHEDULE");
+
+void AddWatchOptions(CLI::App* watch, Options& options) {
+  watch->add_option("--interval", options.IntervalRoundSeconds, "Seconds from the start of one round to the next")
+      ->check(kRoundSeconds)
+      ->capture_default_str();
+  watch->add_flag("--once", options.Once, "One round, then exit with the status of the worst drive");
+  watch->add_option("--state-dir", options.StateFolder, "Folder of the drives' remembered state")
+      ->default_str("/var/lib/ovixsmart");
+  watch->add_option("--exec", options.ExecProgram,
+                    "Program to run for each transition (no shell; the drive's data in OVIXSMART_* variables)");
+  watch->add_option("--exec-timeout", options.ExecTimeoutSeconds, "Seconds the program may run before it is stopped")
+      ->check(kExecTimeout)
+      ->capture_default_str();
+  watch->add_option("--remind", options.RemindSeconds, "Repeat a standing bad state at most this often (0: never)")
+      ->check(kRoundSeconds)
+      ->capture_default_str();
+  watch->add_option("--metrics", options.MetricsFile, "Replace FILE with the Prometheus text after every round");
+  watch->add_option("--self-test", options.SelfTestSchedules,
+                    "Scheduled self-test KIND@SCHEDULE, KIND short|extended|conveyance, SCHEDULE daily/HH:MM, "
+                    "weekly/DAY/HH:MM (DAY mon..sun) or monthly/D/HH:MM (D 1..28), local time; repeatable")
+      ->check(kSelfTestSchedule);
+  watch->add_flag("-v,--verbose", options.Verbose, "Also log a debug line for every round");
+}
+
 void AddWaitOptions(CLI::App* command, Options& options) {
   command->add_flag("--wait", options.Wait, "Follow the self-test until it is no longer in progress");
   command->add_option("--interval", options.IntervalSeconds, "Seconds between two polls while waiting")
       ->check(kPollInterval)
+      ->capture_default_str();
+  command
+      ->add_option("--stall-timeout", options.StallTimeoutSeconds,
+                   "Stop waiting when the remaining percentage has not changed for this many seconds (0: never)")
+      ->check(kStallTimeout)
       ->capture_default_str();
 }
 
@@ -95,7 +175,9 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   auto* driveOption = app.add_option("-d,--drive", drive, "Drive number (default: the first drive with a model)")
                           ->check(kNotNegative);
   auto* limitOption = app.add_option("--warning-limit", warningLimit,
-                                     "Warning limit for normalised values (default 90)");
+                                     "Mark attributes whose normalised value is below N (0..255) and count them "
+                                     "as caution; without it nothing is marked")
+                          ->check(CLI::Range(0, 255));
   app.add_flag("--trace", options.Trace, "Print every device request to standard error");
 
   auto* list = app.add_subcommand("list", "Number, model, serial and firmware of every drive");
@@ -105,10 +187,10 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   auto* report = app.add_subcommand("report", "Write the text report of the drive");
   report->add_option("-o,--output", output, "Report file ('-': standard output; default: a dated name)");
   app.add_subcommand("csv", "Print the attribute table as comma-separated lines");
-  auto* selftest = app.add_subcommand("selftest", "Start a self-test and print its status");
-  selftest->add_option("kind", options.SelfTestKind, "short, extended or conveyance")
+  auto* selftest = app.add_subcommand("selftest", "Start a self-test (or abort the running one) and print its status");
+  selftest->add_option("kind", options.SelfTestKind, "short, extended, conveyance, or abort")
       ->required()
-      ->check(CLI::IsMember({"short", "extended", "conveyance"}));
+      ->check(CLI::IsMember({"short", "extended", "conveyance", "abort"}));
   AddWaitOptions(selftest, options);
   auto* status = app.add_subcommand("selftest-status", "Print the self-test status");
   AddWaitOptions(status, options);
@@ -116,6 +198,8 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   track->add_flag("--accept", options.Accept, "Take the current values over as the accepted ones");
   track->add_option("--state-dir", options.StateFolder,
                     "Folder of the last-values files (default: the current directory)");
+  auto* watch = app.add_subcommand("watch", "Watch the drives and act on every change of their health");
+  AddWatchOptions(watch, options);
   auto* metrics = app.add_subcommand("metrics", "Every drive in the Prometheus text format");
   metrics->add_option("-o,--output", output, "File to replace atomically ('-' or none: standard output)");
 

@@ -1,50 +1,32 @@
 // The component as the tool uses it: drive choice, reads with evaluation, failure reasons.
 #include "DriveSession.h"
 
-#include <tuple>
-#include <vector>
-
 #include "DriveDiagnosis.h"
 #include "DriveSources.h"
 #include "OvixPlatform.h"
+#include "OvixSmartHost.h"
 
 namespace ovix::cli {
 
 namespace {
 
-// The tests depend only on these fields (and on state shared by all slots), so slots with the
-// same key always share their verdict: the key finds the slot of an event.
-using SlotKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+constexpr BYTE kSmartCommand = 0xB0;
+constexpr BYTE kSmartEnableOperations = 0xD8;
 
-SlotKey KeyOf(const OvixSmartValueInfo& info) { return {info.Id, info.Value, info.Limit}; }
+bool SwitchesSmartOn(const ovix::platform::DeviceRequest& request) {
+  return request.Command == kSmartCommand && request.Features == kSmartEnableOperations && request.Succeeded;
+}
 
 }  // namespace
 
-bool Evaluation::AnyWarning() const {
-  for (const SlotVerdict& slot : Slots) {
-    if (slot.BelowWarning) return true;
-  }
-  return false;
-}
+DriveSession::DriveSession(const Options& options, std::ostream* notes)
+    : DriveSession(UseDriveSource(options), options.WarningLimit, notes) {}
 
-bool Evaluation::AnyLimit() const {
-  for (const SlotVerdict& slot : Slots) {
-    if (slot.BelowLimit) return true;
-  }
-  return false;
-}
-
-ExitCode Evaluation::HealthStatus() const {
-  if (AnyLimit()) return kExitLimit;
-  if (AnyWarning()) return kExitWarning;
-  return kExitOk;
-}
-
-DriveSession::DriveSession(const Options& options)
-    : folder_(UseDriveSource(options)), leftOut_(DriveFilesLeftOut(folder_)) {
+DriveSession::DriveSession(std::string folder, std::optional<int> warningLimit, std::ostream* notes)
+    : folder_(std::move(folder)), warningLimit_(warningLimit), notes_(notes), leftOut_(DriveFilesLeftOut(folder_)) {
   ovix::platform::ClearRequestLog();
   smart_ = std::make_unique<OvixSmart>(nullptr);
-  if (options.WarningLimit) smart_->SetWarningLimit(*options.WarningLimit);
+  if (warningLimit) smart_->SetWarningLimit(*warningLimit);
 }
 
 DriveSession::~DriveSession() = default;
@@ -55,7 +37,7 @@ void DriveSession::RequireDrives() {
   throw CliError(kExitNoDrive, DescribeNoDriveFound(folder_, probe));
 }
 
-int DriveSession::SelectDrive(std::optional<int> requested) {
+int DriveSession::ChooseDrive(std::optional<int> requested) {
   RequireDrives();
   const int count = DriveCount();
   int number = smart_->GetCurrentDrive();
@@ -68,31 +50,53 @@ int DriveSession::SelectDrive(std::optional<int> requested) {
     number = *requested;
   }
   if (number < 0) throw CliError(kExitNoDrive, "no drive reports a model; choose one with -d");
+  return number;
+}
+
+int DriveSession::SelectDrive(std::optional<int> requested) {
+  const int number = ChooseDrive(requested);
+  smart_->SetCurrentDrive(number);
+  return number;
+}
+
+int DriveSession::SelectDriveForReport(std::optional<int> requested) {
+  selected_ = ChooseDrive(requested);
+  constexpr int kNoDrive = -1;
+  smart_->SetCurrentDrive(kNoDrive);
+  // With no drive current, the reads that switching AutoRead on makes find no device to open.
+  smart_->SetAutoRead(true);
+  readBySelecting_ = true;
+  return selected_;
+}
+
+int DriveSession::SelectDriveWithAutoRead(std::optional<int> requested) {
+  const int number = ChooseDrive(requested);
   smart_->SetCurrentDrive(number);
   smart_->SetAutoRead(true);
   return number;
 }
 
-void DriveSession::SwitchTo(int number) {
-  smart_->SetAutoRead(true);
-  smart_->SetCurrentDrive(number);
-}
+void DriveSession::SwitchTo(int number) { smart_->SetCurrentDrive(number); }
 
 std::optional<Evaluation> DriveSession::TryEvaluate() {
-  std::vector<SlotKey> warnings;
-  std::vector<SlotKey> limits;
-  smart_->SetOnSmartWarning([&](TObject*, OvixSmartValueInfo* info) { warnings.push_back(KeyOf(*info)); });
-  smart_->SetOnSmartLimit([&](TObject*, OvixSmartValueInfo* info) { limits.push_back(KeyOf(*info)); });
-  const bool read = smart_->Refresh(true);
-  smart_->SetOnSmartWarning(nullptr);
-  smart_->SetOnSmartLimit(nullptr);
+  bool read = false;
+  if (readBySelecting_) {
+    // The first read of this session: the data is valid exactly when SetCurrentDrive's read went well.
+    smart_->SetCurrentDrive(selected_);
+    read = smart_->GetDataValid();
+    readBySelecting_ = false;
+  } else {
+    read = smart_->Refresh(true);
+  }
+  if (notes_ != nullptr) NoteSmartSwitchedOn(*notes_);
   if (!read) return std::nullopt;
 
   Evaluation evaluation;
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    const SlotKey key = KeyOf(*smart_->GetSmartValueInfo(slot));
-    for (const SlotKey& warning : warnings) evaluation.Slots[slot].BelowWarning |= (warning == key);
-    for (const SlotKey& limit : limits) evaluation.Slots[slot].BelowLimit |= (limit == key);
+    // The component's default limit of 90 marks healthy drives (temperatures, error rates and hours
+    // are low by nature), so its warnings count only when the user chose a limit.
+    evaluation.Slots[slot].BelowWarning = warningLimit_.has_value() && OvixSlotBelowWarning(*smart_, slot);
+    evaluation.Slots[slot].BelowLimit = OvixSlotBelowThreshold(*smart_, slot);
   }
   return evaluation;
 }
@@ -106,6 +110,18 @@ Evaluation DriveSession::Evaluate() {
 std::string DriveSession::DescribeReadFailure() {
   const int drive = smart_->GetCurrentDrive();
   return DescribeUnreadableDrive(drive, ProbeDrive(drive, ovix::platform::RequestLog()));
+}
+
+void DriveSession::NoteSmartSwitchedOn(std::ostream& err) {
+  const std::vector<ovix::platform::DeviceRequest> log = ovix::platform::RequestLog();
+  // The trace empties the log as it prints it: then everything in it is new.
+  const std::size_t first = requestsSeen_ <= log.size() ? requestsSeen_ : 0;
+  requestsSeen_ = log.size();
+  bool switched = false;
+  for (std::size_t i = first; i < log.size(); ++i) switched |= SwitchesSmartOn(log[i]);
+  const int drive = smart_->GetCurrentDrive();
+  if (!switched || !switchedOn_.insert(drive).second) return;
+  err << "ovixsmart: SMART was switched off on drive " << drive << "; reading it switched SMART on\n";
 }
 
 std::string DriveSession::DescribeRefusal(const std::string& what) {

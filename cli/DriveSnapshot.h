@@ -7,35 +7,46 @@
 #include <string>
 
 #include "DriveSession.h"
+#include "OvixSmartHealth.h"
 
 namespace ovix::cli {
 
 struct AttributeRow {
   OvixSmartValueInfo Info;  // Id 0: an empty slot
+  std::string Name;         // the component's name, else the tool's own (see OvixSmartAttributeNames.h)
+  std::uint64_t Raw = 0;    // all 48 bits
   SlotVerdict Verdict;
 };
+
+// Where the temperature comes from: byte 0 of attribute 194, else byte 0 of attribute 190.
+enum class TemperatureSource { None, Temperature, AirflowTemperature };
 
 struct DriveSnapshot {
   int Number = -1;
   std::string Model;
   std::string Serial;
   std::string Firmware;
-  std::optional<int> Temperature;          // absent when the drive reports none
+  std::optional<int> Temperature;  // absent when the drive reports none
+  TemperatureSource TemperatureFrom = TemperatureSource::None;
   std::optional<std::uint32_t> ErrorCount;  // absent without error logging
   int Revision = 0;
   bool FullRange = false;
   bool SelfTestShortExtended = false;
   bool SelfTestConveyance = false;
   bool SelfTestSelective = false;
-  int WarningLimit = 0;
+  std::uint8_t SelfTestStatus = 0;
+  std::optional<int> WarningLimit;       // absent: the user chose none, nothing is marked
+  std::optional<OvixSmartStatusAnswer> StatusAnswer;  // the drive's RETURN STATUS answer
+  health::StatusVerdict Status = health::StatusVerdict::Unknown;
   std::array<AttributeRow, kSlotCount> Slots{};
-  Evaluation Verdicts;
+  health::HealthAssessment Health;
 };
 
-// Reads the current drive's temperature (one more read) and copies the rest from the component.
+// Copies the current drive's state from the component; reads nothing.
 DriveSnapshot TakeSnapshot(DriveSession& session, const Evaluation& evaluation);
 
-// "ok", "warning" or "failing".
-const char* HealthWord(const Evaluation& evaluation);
+// The worst level among the health rules' reasons about attribute `id`, if any names it (the
+// warning limit's reasons aside).
+std::optional<health::HealthLevel> AttributeLevel(const DriveSnapshot& snapshot, std::uint32_t id);
 
 }  // namespace ovix::cli

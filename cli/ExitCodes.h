@@ -11,9 +11,10 @@ enum ExitCode : int {
   kExitOk = 0,
   kExitUsage = 1,
   kExitNoDrive = 2,
-  kExitWarning = 3,
-  kExitLimit = 4,
+  kExitCaution = 3,
+  kExitBad = 4,
   kExitFile = 5,
+  kExitInterrupted = 130,  // Ctrl-C ended a wait, as a shell reports a process SIGINT ended
 };
 
 // The exit-status section of --help.

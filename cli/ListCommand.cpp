@@ -10,7 +10,6 @@ namespace ovix::cli {
 
 int RunList(CommandContext& context) {
   DriveSession& session = context.session;
-  session.RequireDrives();
   OvixSmart& smart = session.Smart();
 
   if (context.options.Json) {
@@ -22,10 +21,14 @@ int RunList(CommandContext& context) {
                         {"serial", ToUtf8(drive->Serial)},
                         {"firmware", ToUtf8(drive->Firmware)}});
     }
-    context.out << JsonText(drives);
+    // A script reads an empty list as such; the status still says that nothing was found.
+    PrintJson(drives, context.out, context.outIsTerminal);
+    context.out.flush();
+    session.RequireDrives();
     return kExitOk;
   }
 
+  session.RequireDrives();
   using Align = TextTable::Align;
   TextTable table({Align::Right, Align::Left, Align::Left, Align::Left});
   table.AddRow({"Drive", "Model", "Serial", "Firmware"});

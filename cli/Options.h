@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovix::cli {
 
@@ -18,11 +19,24 @@ struct Options {
   std::string Command;
   bool Json = false;
   std::optional<std::string> OutputFile;  // -o; "-" is standard output
-  std::string SelfTestKind;               // short, extended or conveyance
+  std::string SelfTestKind;               // short, extended, conveyance or abort
   bool Wait = false;
   double IntervalSeconds = 10.0;  // a real self-test moves in steps of ten percent, minutes apart
+  // --wait gives up when the remaining percentage has not moved for this long; 0 waits for ever.
+  // Two hours cover a step of ten percent of a twenty-hour extended test.
+  double StallTimeoutSeconds = 7200.0;
   bool Accept = false;
-  std::string StateFolder;  // empty: the current directory
+  std::string StateFolder;  // empty: the current directory (track) or /var/lib/ovixsmart (watch)
+
+  // watch
+  long long IntervalRoundSeconds = 1800;
+  bool Once = false;
+  std::string ExecProgram;
+  double ExecTimeoutSeconds = 30.0;
+  long long RemindSeconds = 0;  // 0: never
+  std::string MetricsFile;
+  std::vector<std::string> SelfTestSchedules;  // KIND@SCHEDULE
+  bool Verbose = false;
 };
 
 }  // namespace ovix::cli

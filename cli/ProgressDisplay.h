@@ -10,6 +10,10 @@ namespace ovix::cli {
 class ProgressDisplay {
  public:
   ProgressDisplay(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  // A wait that ends in an error leaves no bar line open either.
+  ~ProgressDisplay() { Finish(); }
+  ProgressDisplay(const ProgressDisplay&) = delete;
+  ProgressDisplay& operator=(const ProgressDisplay&) = delete;
   // Percentage of the test still to run, as the drive counts it (tens of percent, up to 150).
   void Show(std::uint32_t remaining);
   // Ends the bar's line, if one was drawn.

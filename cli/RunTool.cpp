@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "DriveText.h"
 #include "SysUtils.h"
+#include "WatchCommand.h"
 
 namespace ovix::cli {
 
@@ -40,13 +41,18 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
   RequestTrace trace(options.Trace, err);
   int status = kExitOk;
   try {
-    DriveSession session(options);
-    if (const int leftOut = session.DrivesLeftOut(); leftOut > 0) {
-      err << "ovixsmart: note: " << leftOut << (leftOut == 1 ? " drive file" : " drive files")
-          << " left out: drives are numbered 0 to 255, so only the first 256 in name order are read\n";
+    if (options.Command == "watch") {
+      // watch chooses and reloads its drive set itself, and discovers the drives every round.
+      status = RunWatch(options, err);
+    } else {
+      DriveSession session(options, &err);
+      if (const int leftOut = session.DrivesLeftOut(); leftOut > 0) {
+        err << "ovixsmart: note: " << leftOut << (leftOut == 1 ? " drive file" : " drive files")
+            << " left out: drives are numbered 0 to 255, so only the first 256 in name order are read\n";
+      }
+      CommandContext context{options, session, out, err, trace, outIsTerminal};
+      status = RunCommand(context);
     }
-    CommandContext context{options, session, out, err, trace, outIsTerminal};
-    status = RunCommand(context);
   } catch (const CliError& error) {
     err << "ovixsmart: " << ForDisplayOsText(error.what()) << '\n';
     status = error.Code();

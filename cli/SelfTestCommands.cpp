@@ -1,9 +1,12 @@
-// selftest and selftest-status: start a drive's self-test and follow it to its result.
+// selftest and selftest-status: start (or abort) a drive's self-test and follow it to its result.
 #include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
-#include <thread>
 
 #include "Commands.h"
+#include "InterruptWatch.h"
 #include "ProgressDisplay.h"
 
 namespace ovix::cli {
@@ -11,18 +14,25 @@ namespace ovix::cli {
 namespace {
 
 constexpr std::uint8_t kStatusInProgress = 15;
-constexpr std::uint8_t kStatusUnreadable = 16;
+// Status codes of a test that found a fault in the drive (fatal error, unknown, electrical, servo
+// or seek, read failure, handling damage). 1 and 2 (aborted by host or reset) found nothing.
+constexpr std::uint8_t kFirstFailure = 3;
+constexpr std::uint8_t kLastFailure = 8;
+
+// The EXECUTE OFF-LINE IMMEDIATE sub-command that stops a running self-test.
+constexpr auto kAbortSelfTest = static_cast<OvixSmartSelfTest>(0x7F);
 
 struct SelfTestKind {
   std::string_view Name;
   OvixSmartSelfTest Kind;
-  bool (OvixSmart::*Supported)();
+  bool (OvixSmart::*Supported)() const;  // null: sent to any drive, which refuses it if it must
 };
 
 constexpr SelfTestKind kKinds[] = {
     {"short", stShort, &OvixSmart::GetSelftestSupportShortExtended},
     {"extended", stExtended, &OvixSmart::GetSelftestSupportShortExtended},
     {"conveyance", stConveyance, &OvixSmart::GetSelftestSupportConveyance},
+    {"abort", kAbortSelfTest, nullptr},
 };
 
 const SelfTestKind& KindNamed(const std::string& name) {
@@ -32,26 +42,86 @@ const SelfTestKind& KindNamed(const std::string& name) {
   throw CliError(kExitUsage, "unknown self-test '" + name + "'");
 }
 
-std::uint8_t ReadStatus(CommandContext& context, std::uint32_t& remaining) {
-  const std::uint8_t code = context.session.Smart().GetSmartSelftestStatus(&remaining);
-  if (code == kStatusUnreadable) throw CliError(kExitNoDrive, context.session.DescribeReadFailure());
+// The component's status text, and the code and remaining percentage behind it, from one read of
+// the data sector.
+struct SelfTestReading {
+  std::string Text;
+  std::uint8_t Code = 0;
+  std::uint32_t Remaining = 0;  // percent, in steps of ten
+};
+
+// The text the component gives when the data sector could not be read; a status nibble never
+// leads to it.
+constexpr std::string_view kUnreadableText = "Error: Could not get Smart info";
+constexpr unsigned kPercentPerStep = 10;
+
+SelfTestReading ReadStatus(CommandContext& context) {
+  OvixSmart& smart = context.session.Smart();
+  SelfTestReading reading;
+  reading.Text = smart.GetSmartSelftestStatus();
+  if (reading.Text == kUnreadableText) throw CliError(kExitNoDrive, context.session.DescribeReadFailure());
+  context.session.NoteSmartSwitchedOn(context.err);
   context.trace.Flush();
-  return code;
+  const std::uint8_t status = smart.GetSmartData().SelfTestStatus;
+  reading.Code = static_cast<std::uint8_t>(status >> 4);
+  reading.Remaining = (status & 0x0Fu) * kPercentPerStep;
+  return reading;
 }
 
-// Polls until the drive no longer reports a test in progress, then prints its status text.
-int FollowSelfTest(CommandContext& context) {
-  ProgressDisplay progress(context.out, context.outIsTerminal);
+// A failed last self-test makes the drive's health bad, and the status says so as show's does.
+int StatusOfSelfTest(std::uint8_t code) {
+  return code >= kFirstFailure && code <= kLastFailure ? kExitBad : kExitOk;
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return std::string(text) + (seconds == 1 ? " second" : " seconds");
+}
+
+// Polls until the drive no longer reports a test in progress, then prints its status text. Gives
+// up when the remaining percentage stands still for the stall timeout, and on Ctrl-C.
+int FollowSelfTest(CommandContext& context, int drive) {
+  using Clock = std::chrono::steady_clock;
+  const std::string driveName = "drive " + std::to_string(drive);
   const auto interval = std::chrono::duration<double>(context.options.IntervalSeconds);
+  const auto stallLimit = std::chrono::duration<double>(context.options.StallTimeoutSeconds);
+  InterruptWatch interrupt;
+  ProgressDisplay progress(context.out, context.outIsTerminal);
+  std::optional<std::uint32_t> shownRemaining;
+  Clock::time_point lastChange = Clock::now();
+  SelfTestReading reading;
   for (;;) {
-    std::uint32_t remaining = 0;
-    if (ReadStatus(context, remaining) != kStatusInProgress) break;
+    reading = ReadStatus(context);
+    if (reading.Code != kStatusInProgress) break;
+    const std::uint32_t remaining = reading.Remaining;
     progress.Show(remaining);
-    if (interval.count() > 0) std::this_thread::sleep_for(interval);
+    if (remaining != shownRemaining) {
+      shownRemaining = remaining;
+      lastChange = Clock::now();
+    } else if (stallLimit.count() > 0 && Clock::now() - lastChange >= stallLimit) {
+      progress.Finish();
+      throw CliError(kExitNoDrive, "the self-test of " + driveName + " has stood at " + std::to_string(remaining) +
+                                       "% remaining for " + Seconds(context.options.StallTimeoutSeconds) +
+                                       " (--stall-timeout); stopped waiting, the test goes on inside the drive");
+    }
+    if (!interrupt.Sleep(interval)) {
+      progress.Finish();
+      context.out.flush();
+      context.err << "ovixsmart: stopped waiting; the self-test goes on inside " << driveName
+                  << " (selftest abort stops it)\n";
+      return kExitInterrupted;
+    }
   }
   progress.Finish();
-  context.out << context.session.Smart().GetSmartSelftestStatus() << '\n';
-  return kExitOk;
+  context.out << reading.Text << '\n';
+  return StatusOfSelfTest(reading.Code);
+}
+
+int PrintStatus(CommandContext& context) {
+  const SelfTestReading reading = ReadStatus(context);
+  context.out << reading.Text << '\n';
+  return StatusOfSelfTest(reading.Code);
 }
 
 }  // namespace
@@ -62,26 +132,27 @@ int RunSelfTest(CommandContext& context) {
   const int drive = session.SelectDrive(context.options.Drive);
   session.Evaluate();
   OvixSmart& smart = session.Smart();
-  const std::string what = "the " + std::string(kind.Name) + " self-test";
-  if (!(smart.*kind.Supported)()) {
+  const bool abort = kind.Supported == nullptr;
+  const std::string what = abort ? "the abort of its self-test" : "the " + std::string(kind.Name) + " self-test";
+  if (!abort && !(smart.*kind.Supported)()) {
     throw CliError(kExitNoDrive, "drive " + std::to_string(drive) + " does not support " + what);
   }
   if (!smart.SelfTest(kind.Kind)) {
     throw CliError(kExitNoDrive, session.DescribeRefusal(what));
   }
+  if (abort) {
+    context.out << "Aborted the self-test on drive " << drive << ".\n";
+    return PrintStatus(context);
+  }
   context.out << "Started " << what << " on drive " << drive << ".\n";
-  if (context.options.Wait) return FollowSelfTest(context);
-  context.out << smart.GetSmartSelftestStatus() << '\n';
-  return kExitOk;
+  if (context.options.Wait) return FollowSelfTest(context, drive);
+  return PrintStatus(context);
 }
 
 int RunSelfTestStatus(CommandContext& context) {
-  context.session.SelectDrive(context.options.Drive);
-  if (context.options.Wait) return FollowSelfTest(context);
-  std::uint32_t remaining = 0;
-  ReadStatus(context, remaining);
-  context.out << context.session.Smart().GetSmartSelftestStatus() << '\n';
-  return kExitOk;
+  const int drive = context.session.SelectDrive(context.options.Drive);
+  if (context.options.Wait) return FollowSelfTest(context, drive);
+  return PrintStatus(context);
 }
 
 }  // namespace ovix::cli

@@ -1,8 +1,10 @@
-// show: identification, state and the 30-slot attribute table of one drive, as text or JSON,
-// with the attributes that fail the warning or the limit test marked.
+// show: identification, state, the 30-slot attribute table and the health verdict of one drive,
+// as text or JSON.
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "DriveHealth.h"
 #include "DriveSnapshot.h"
 #include "DriveText.h"
 #include "JsonOutput.h"
@@ -12,31 +14,40 @@ namespace ovix::cli {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
-std::string Mark(const SlotVerdict& verdict) {
-  if (verdict.BelowWarning && verdict.BelowLimit) return "warning, FAILING";
-  if (verdict.BelowLimit) return "FAILING";
-  if (verdict.BelowWarning) return "warning";
-  return "";
+std::string Hex(std::uint8_t byte) {
+  char text[5];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
 }
 
-int CountSlots(const DriveSnapshot& snapshot, bool SlotVerdict::*field) {
-  int count = 0;
-  for (const AttributeRow& row : snapshot.Slots) count += (row.Verdict.*field) ? 1 : 0;
-  return count;
+std::string Mark(const DriveSnapshot& s, int slot) {
+  std::string mark = s.Slots[slot].Verdict.BelowWarning ? "warning" : "";
+  const std::optional<health::HealthLevel> level = AttributeLevel(s, s.Slots[slot].Info.Id);
+  if (!level) return mark;
+  const std::string word = *level == health::HealthLevel::Bad ? "BAD" : std::string(health::LevelName(*level));
+  return mark.empty() ? word : mark + ", " + word;
 }
 
-std::string Attributes(int count) { return std::to_string(count) + (count == 1 ? " attribute" : " attributes"); }
+std::string TemperatureText(const DriveSnapshot& s) {
+  if (!s.Temperature) return "not reported";
+  const std::string degrees = std::to_string(*s.Temperature) + " °C";
+  return s.TemperatureFrom == TemperatureSource::AirflowTemperature ? degrees + " (airflow temperature, attribute 190)"
+                                                                    : degrees;
+}
 
-std::string HealthLine(const DriveSnapshot& snapshot) {
-  const int limits = CountSlots(snapshot, &SlotVerdict::BelowLimit);
-  const int warnings = CountSlots(snapshot, &SlotVerdict::BelowWarning);
-  if (limits > 0) return "failing (" + Attributes(limits) + " below the drive's threshold)";
-  if (warnings > 0) {
-    return "warning (" + Attributes(warnings) + " below the warning limit " + std::to_string(snapshot.WarningLimit) + ")";
+std::string StatusText(const DriveSnapshot& s) {
+  if (!s.StatusAnswer) return "no answer";
+  const std::string registers = "(LBA Mid/High " + Hex(s.StatusAnswer->LbaMid) + "/" +
+                                Hex(s.StatusAnswer->LbaHigh) + ")";
+  switch (s.Status) {
+    case health::StatusVerdict::Passed: return "passed " + registers;
+    case health::StatusVerdict::ThresholdExceeded: return "threshold exceeded " + registers;
+    default: return "unknown answer " + registers;
   }
-  return "ok";
 }
 
 void PrintText(const DriveSnapshot& s, std::ostream& out) {
@@ -46,13 +57,14 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
   facts.AddRow({"Model:", ForDisplay(s.Model)});
   facts.AddRow({"Serial:", ForDisplay(s.Serial)});
   facts.AddRow({"Firmware:", ForDisplay(s.Firmware)});
-  facts.AddRow({"Temperature:", s.Temperature ? std::to_string(*s.Temperature) + " °C" : "not reported"});
+  facts.AddRow({"Temperature:", TemperatureText(s)});
   facts.AddRow({"Revision:", std::to_string(s.Revision)});
   facts.AddRow({"Full range:", s.FullRange ? "yes (values scaled from 1..253 to 0..100 for the tests)" : "no"});
   facts.AddRow({"Error count:", s.ErrorCount ? std::to_string(*s.ErrorCount) : "no error logging"});
   facts.AddRow({"Self-tests:", std::string("short/extended ") + YesNo(s.SelfTestShortExtended) + ", conveyance " +
                                    YesNo(s.SelfTestConveyance) + ", selective " + YesNo(s.SelfTestSelective)});
-  facts.AddRow({"Warning limit:", std::to_string(s.WarningLimit)});
+  facts.AddRow({"SMART status:", StatusText(s)});
+  facts.AddRow({"Warning limit:", s.WarningLimit ? std::to_string(*s.WarningLimit) : "none"});
   facts.Print(out);
   out << '\n';
 
@@ -60,53 +72,111 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
                    Align::Right, Align::Left});
   table.AddRow({"Slot", "ID", "Name", "Value", "Worst", "Limit", "Type", "Raw", "Mark"});
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    const OvixSmartValueInfo& info = s.Slots[slot].Info;
+    const AttributeRow& row = s.Slots[slot];
+    const OvixSmartValueInfo& info = row.Info;
     if (info.Id == 0) {
       table.AddRow({std::to_string(slot), "-"});
       continue;
     }
-    table.AddRow({std::to_string(slot), std::to_string(info.Id), ForDisplay(info.Name), std::to_string(info.Value),
+    table.AddRow({std::to_string(slot), std::to_string(info.Id), ForDisplay(row.Name), std::to_string(info.Value),
                   std::to_string(info.Worst), std::to_string(info.Limit), info.PreFail ? "Pre-fail" : "Old age",
-                  std::to_string(info.Raw), Mark(s.Slots[slot].Verdict)});
+                  std::to_string(row.Raw), Mark(s, slot)});
   }
   table.Print(out);
-  out << '\n' << "Health: " << HealthLine(s) << '\n';
+  out << '\n' << "Health: " << health::LevelName(s.Health.Level) << '\n';
+  for (const health::HealthReason& reason : s.Health.Reasons) {
+    out << "  " << health::LevelName(reason.Level) << ": " << ForDisplay(reason.Text) << '\n';
+  }
 }
 
-void PrintJson(const DriveSnapshot& s, std::ostream& out) {
-  nlohmann::ordered_json attributes = nlohmann::ordered_json::array();
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const OvixSmartValueInfo& info = s.Slots[slot].Info;
-    if (info.Id == 0) continue;
-    attributes.push_back({{"slot", slot},
-                          {"id", info.Id},
-                          {"name", ToUtf8(info.Name)},
-                          {"value", info.Value},
-                          {"worst", info.Worst},
-                          {"limit", info.Limit},
-                          {"raw", info.Raw},
-                          {"pre_fail", info.PreFail},
-                          {"below_warning", s.Slots[slot].Verdict.BelowWarning},
-                          {"below_limit", s.Slots[slot].Verdict.BelowLimit}});
+Json AttributeJson(const health::AttributeReading& a) {
+  return {{"id", a.Id},       {"name", ToUtf8(a.Name)}, {"value", a.Value}, {"worst", a.Worst},
+          {"threshold", a.Threshold}, {"raw", a.Raw},   {"pre_fail", a.PreFail}};
+}
+
+Json ReasonJson(const health::HealthReason& reason) {
+  Json json = {{"rule", health::RuleName(reason.Rule)},
+               {"level", health::LevelName(reason.Level)},
+               {"text", ToUtf8(reason.Text)}};
+  if (reason.Attribute) json["attribute"] = AttributeJson(*reason.Attribute);
+  if (reason.Status) json["smart_status"] = {{"lba_mid", reason.Status->LbaMid}, {"lba_high", reason.Status->LbaHigh}};
+  if (reason.SelfTestStatus) json["self_test_status"] = *reason.SelfTestStatus;
+  if (reason.AcceptedRaw) json["accepted_raw"] = *reason.AcceptedRaw;
+  if (reason.WarningLimit) json["warning_limit"] = *reason.WarningLimit;
+  return json;
+}
+
+Json HealthJson(const health::HealthAssessment& assessment) {
+  Json reasons = Json::array();
+  for (const health::HealthReason& reason : assessment.Reasons) reasons.push_back(ReasonJson(reason));
+  return {{"level", health::LevelName(assessment.Level)}, {"reasons", reasons}};
+}
+
+Json StatusJson(const DriveSnapshot& s) {
+  Json passed = nullptr;
+  if (s.Status == health::StatusVerdict::Passed) passed = true;
+  if (s.Status == health::StatusVerdict::ThresholdExceeded) passed = false;
+  Json registers = nullptr;
+  if (s.StatusAnswer) {
+    const OvixSmartStatusAnswer& r = *s.StatusAnswer;
+    registers = {{"error", r.Error},     {"sector_count", r.SectorCount}, {"lba_low", r.LbaLow},
+                 {"lba_mid", r.LbaMid},  {"lba_high", r.LbaHigh},         {"device", r.Device},
+                 {"status", r.Status}};
   }
-  const nlohmann::ordered_json drive = {
+  return {{"passed", passed}, {"registers", registers}};
+}
+
+Json TemperatureSourceJson(TemperatureSource source) {
+  switch (source) {
+    case TemperatureSource::Temperature: return "temperature";
+    case TemperatureSource::AirflowTemperature: return "airflow_temperature";
+    default: return nullptr;
+  }
+}
+
+template <typename T>
+Json OrNull(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerminal) {
+  Json attributes = Json::array();
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const AttributeRow& row = s.Slots[slot];
+    if (row.Info.Id == 0) continue;
+    attributes.push_back({{"slot", slot},
+                          {"id", row.Info.Id},
+                          {"name", ToUtf8(row.Name)},
+                          {"value", row.Info.Value},
+                          {"worst", row.Info.Worst},
+                          {"threshold", row.Info.Limit},
+                          {"raw", row.Raw},
+                          {"pre_fail", row.Info.PreFail},
+                          {"below_warning", row.Verdict.BelowWarning},
+                          {"below_threshold", row.Verdict.BelowLimit}});
+  }
+  const Json drive = {
+      {"json_format_version", kJsonFormatVersion},
       {"drive", s.Number},
       {"model", ToUtf8(s.Model)},
       {"serial", ToUtf8(s.Serial)},
       {"firmware", ToUtf8(s.Firmware)},
-      {"temperature_celsius", s.Temperature ? nlohmann::ordered_json(*s.Temperature) : nlohmann::ordered_json(nullptr)},
+      {"temperature_celsius", OrNull(s.Temperature)},
+      {"temperature_source", TemperatureSourceJson(s.TemperatureFrom)},
       {"revision", s.Revision},
       {"full_range", s.FullRange},
-      {"error_count", s.ErrorCount ? nlohmann::ordered_json(*s.ErrorCount) : nlohmann::ordered_json(nullptr)},
+      {"error_count", OrNull(s.ErrorCount)},
       {"selftest_support",
        {{"short_extended", s.SelfTestShortExtended},
         {"conveyance", s.SelfTestConveyance},
         {"selective", s.SelfTestSelective}}},
-      {"warning_limit", s.WarningLimit},
-      {"health", HealthWord(s.Verdicts)},
+      {"self_test_status", s.SelfTestStatus},
+      {"smart_status", StatusJson(s)},
+      {"warning_limit", OrNull(s.WarningLimit)},
+      {"health", HealthJson(s.Health)},
       {"attributes", attributes},
   };
-  out << JsonText(drive);
+  PrintJson(drive, out, outIsTerminal);
 }
 
 }  // namespace
@@ -116,11 +186,11 @@ int RunShow(CommandContext& context) {
   const Evaluation evaluation = context.session.Evaluate();
   const DriveSnapshot snapshot = TakeSnapshot(context.session, evaluation);
   if (context.options.Json) {
-    PrintJson(snapshot, context.out);
+    PrintJsonDocument(snapshot, context.out, context.outIsTerminal);
   } else {
     PrintText(snapshot, context.out);
   }
-  return evaluation.HealthStatus();
+  return ExitCodeFor(snapshot.Health.Level);
 }
 
 }  // namespace ovix::cli

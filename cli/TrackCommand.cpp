@@ -1,15 +1,14 @@
 // track: compares the drive with the values last accepted for it (the component's last-values
 // file, one per serial number) and prints each change; --accept takes the current values over.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+// Growth of a counter tied to failure makes the verdict at least caution.
 #include <filesystem>
 #include <set>
 #include <vector>
 
 #include "Commands.h"
+#include "DriveHealth.h"
 #include "DriveText.h"
+#include "OvixSmartHealthReading.h"
 
 namespace ovix::cli {
 
@@ -24,9 +23,8 @@ class WorkingDirectory {
     std::error_code error;
     previous_ = fs::current_path(error);
     fs::create_directories(folder, error);
-    if (chdir(folder.c_str()) != 0) {
-      throw CliError(kExitFile, "cannot use the state folder " + folder + ": " + std::strerror(errno));
-    }
+    fs::current_path(folder, error);
+    if (error) throw CliError(kExitFile, "cannot use the state folder " + folder + ": " + error.message());
   }
   ~WorkingDirectory() {
     std::error_code ignored;
@@ -48,34 +46,45 @@ std::set<std::string> FilesHere() {
   return names;
 }
 
-struct Change {
-  int Slot = -1;
-  OvixSmartValue Last{};
-  OvixSmartValue Current{};
-};
+// The tool's own comparison, by slot as the file keeps them: a replaced attribute, a changed
+// value, and a changed raw value of the counters tied to failure. The file keeps the low 32 bits
+// of each raw value, so raw values are compared on those.
+constexpr std::uint64_t kKeptRawBits = 0xFFFFFFFFu;
 
-int SlotOf(OvixSmart& smart, const OvixSmartValue* entry) {
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (smart.GetSmartValue(slot) == entry) return slot;
+std::vector<std::string> DescribeChanges(OvixSmart& smart, std::vector<health::AttributeReading>& accepted,
+                                         std::vector<health::AttributeReading>& current) {
+  std::vector<std::string> lines;
+  const OvixSmartValueList& remembered = smart.GetLastValues();
+  for (int slot = 0; slot < remembered.GetCount(); ++slot) {
+    const OvixSmartValue& last = *remembered.GetValue(slot);
+    const health::AttributeReading now = health::AttributeFromComponent(smart, slot);
+    if (last.Id == 0 || now.Id == 0) continue;
+    const std::string name = std::to_string(now.Id) + (now.Name.empty() ? "" : " " + ForDisplay(now.Name));
+    if (last.Id != now.Id) {
+      lines.push_back("slot " + std::to_string(slot) + ": attribute " + std::to_string(last.Id) + " replaced by " + name);
+      continue;
+    }
+    if (last.Value != now.Value) {
+      lines.push_back(name + ": value " + std::to_string(last.Value) + " -> " + std::to_string(now.Value));
+    }
+    const std::uint64_t lastRaw = health::RawValue48(last) & kKeptRawBits;
+    const std::uint64_t nowRaw = now.Raw & kKeptRawBits;
+    if (health::IsFailureCounter(now.Id) && lastRaw != nowRaw) {
+      lines.push_back(name + ": raw " + std::to_string(lastRaw) + " -> " + std::to_string(nowRaw));
+    }
+    health::AttributeReading before = now;
+    before.Raw = lastRaw;
+    accepted.push_back(before);
+    current.push_back(now);
   }
-  return -1;
-}
-
-void PrintChange(OvixSmart& smart, const Change& change, std::ostream& out) {
-  const std::string name = change.Slot >= 0 ? ForDisplay(smart.GetSmartValueInfo(change.Slot)->Name) : "";
-  const std::string current = std::to_string(change.Current.Id) + (name.empty() ? "" : " " + name);
-  if (change.Last.Id != change.Current.Id) {
-    out << "slot " << change.Slot << ": attribute " << int{change.Last.Id} << " replaced by " << current << '\n';
-    return;
-  }
-  out << current << ": value " << int{change.Last.Value} << " -> " << int{change.Current.Value} << '\n';
+  return lines;
 }
 
 }  // namespace
 
 int RunTrack(CommandContext& context) {
   DriveSession& session = context.session;
-  const int drive = session.SelectDrive(context.options.Drive);
+  const int drive = session.SelectDriveWithAutoRead(context.options.Drive);
   const Evaluation evaluation = session.Evaluate();
   OvixSmart& smart = session.Smart();
   // The component names the file after the serial and keeps nothing for a drive without one.
@@ -93,29 +102,24 @@ int RunTrack(CommandContext& context) {
     }
   }
 
-  std::vector<Change> changes;
-  bool compared = true;
-  smart.SetOnSmartChange([&](TObject*, OvixSmartValue* last, OvixSmartValue* current) {
-    if (last == nullptr || current == nullptr) {
-      compared = false;
-      return;
-    }
-    changes.push_back({SlotOf(smart, current), *last, *current});
-  });
-  smart.CompareToLast();
-  smart.SetOnSmartChange(nullptr);
-
+  health::HealthAssessment assessment = AssessCurrentDrive(session, evaluation);
   const int remembered = smart.GetLastValues().GetCount();
-  if (!compared && remembered == 0) {
+  if (remembered == 0) {
     context.out << "No accepted values to compare with.\n";
-  } else if (!compared) {
+  } else if (remembered > kSlotCount) {
     context.out << remembered << " accepted values are more than the drive's 30 slots; nothing compared.\n";
-  } else if (changes.empty()) {
-    context.out << "No change since the values were last accepted.\n";
   } else {
-    for (const Change& change : changes) PrintChange(smart, change, context.out);
-    context.out << changes.size() << (changes.size() == 1 ? " change" : " changes")
-                << " since the values were last accepted.\n";
+    std::vector<health::AttributeReading> accepted;
+    std::vector<health::AttributeReading> current;
+    const std::vector<std::string> changes = DescribeChanges(smart, accepted, current);
+    health::AddReasons(assessment, health::CounterGrowth(accepted, current, kKeptRawBits));
+    if (changes.empty()) {
+      context.out << "No change since the values were last accepted.\n";
+    } else {
+      for (const std::string& line : changes) context.out << line << '\n';
+      context.out << changes.size() << (changes.size() == 1 ? " change" : " changes")
+                  << " since the values were last accepted.\n";
+    }
   }
 
   if (context.options.Accept) {
@@ -123,7 +127,7 @@ int RunTrack(CommandContext& context) {
     smart.SaveLastValues();
     context.out << "Accepted the current values.\n";
   }
-  return evaluation.HealthStatus();
+  return ExitCodeFor(assessment.Level);
 }
 
 }  // namespace ovix::cli

@@ -6,22 +6,22 @@
 
 namespace {
 
-constexpr int kAttributeSlots = 30;
-constexpr std::uint8_t kErrorLoggingSupported = 0x01;
-
 }  // namespace
 
 bool OvixSmart::Refresh(bool Check) {
   const int drive = FCurrentDrive;
   const bool win9x = IsWin9xFamily();
+  // A drive that cannot be opened must not show the status answer of an earlier read.
+  FLastSmartStatus = OvixSmartStatusAnswer{};
   // Closes the device also when an event handler throws.
   ScopedDevice device(OpenDriveOfFamily(drive, win9x));
   if (!device.IsOpen()) return false;
   if (!EnableSmart(device.Get(), drive, win9x)) return false;
-  if (!GetSmartValues(device.Get(), static_cast<unsigned char>(drive), SmartData)) return false;
+  if (!GetSmartValues(device.Get(), static_cast<unsigned char>(drive), &SmartData)) return false;
 
-  FFullRange = IsFullRange(*SmartData);
-  const bool limitsRead = GetSmartLimits(device.Get(), static_cast<unsigned char>(drive), SmartLimits);
+  FFullRange = IsFullRange(SmartData);
+  SlotVerdicts = {};
+  const bool limitsRead = GetSmartLimits(device.Get(), static_cast<unsigned char>(drive), &SmartLimits);
   DataValid = true;
   if (Check) {
     CheckWarnings();
@@ -29,22 +29,24 @@ bool OvixSmart::Refresh(bool Check) {
     if (limitsRead) CheckLimits();
   }
 
-  FErrorLoggingCapability = (SmartData->ErrorLogCapability & kErrorLoggingSupported) != 0;
-  if (FErrorLoggingCapability) GetSmartLog(device.Get(), static_cast<unsigned char>(drive), SmartLog);
+  FErrorLoggingCapability = (SmartData.ErrorLogCapability & kOvixErrorLoggingSupported) != 0;
+  if (FErrorLoggingCapability) GetSmartLog(device.Get(), static_cast<unsigned char>(drive), &SmartLog);
   return true;
 }
 
 void OvixSmart::CheckWarnings() {
   if (!DataValid) return;
-  for (int i = 0; i < kAttributeSlots; ++i) {
-    if (IsBelowWarning(*GetSmartValueInfo(i), FFullRange, FWarningLimit)) EventSmartWarning(GetSmartValueInfo(i));
+  for (int i = 0; i < kOvixSmartSlotCount; ++i) {
+    SlotVerdicts[i].BelowWarning = IsBelowWarning(*GetSmartValueInfo(i), FFullRange, FWarningLimit);
+    if (SlotVerdicts[i].BelowWarning) EventSmartWarning(GetSmartValueInfo(i));
   }
 }
 
 void OvixSmart::CheckLimits() {
   if (!DataValid) return;
-  for (int i = 0; i < kAttributeSlots; ++i) {
-    if (IsBelowLimit(*GetSmartValueInfo(i), FFullRange)) EventSmartLimit(GetSmartValueInfo(i));
+  for (int i = 0; i < kOvixSmartSlotCount; ++i) {
+    SlotVerdicts[i].BelowThreshold = IsBelowLimit(*GetSmartValueInfo(i), FFullRange);
+    if (SlotVerdicts[i].BelowThreshold) EventSmartLimit(GetSmartValueInfo(i));
   }
 }
 

@@ -2,9 +2,10 @@
 // S.M.A.R.T. pass-through. Nothing here keeps state; every request takes and frees its own pages.
 #include "SmartChannel.h"
 
-#include <cstdio>
+#include <string>
 #include <cstring>
 
+#include "OvixSmartHost.h"
 #include "OvixSmartU.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr DWORD kWin9xFamilyBit = 0x80000000u;
 constexpr BYTE kMasterDevice = 0xA0;
 constexpr BYTE kSlaveSelect = 0x10;
 constexpr char kWin9xSmartDevice[] = "\\\\.\\SMARTVSD";
-constexpr char kPhysicalDriveFormat[] = "\\\\.\\PhysicalDrive%u";
 
 // One page-allocator block, given back on every path out of a request.
 class PageBlock {
@@ -44,13 +44,8 @@ BYTE DeviceHeadFor(int drive) { return (drive & 1) != 0 ? (kMasterDevice | kSlav
 bool IsWin9xFamily() { return (GetVersion() & kWin9xFamilyBit) != 0; }
 
 HANDLE OpenDriveOfFamily(int drive, bool win9x) {
-  char path[sizeof(kPhysicalDriveFormat) + 16];
-  if (win9x) {
-    std::snprintf(path, sizeof(path), "%s", kWin9xSmartDevice);
-  } else {
-    std::snprintf(path, sizeof(path), kPhysicalDriveFormat, static_cast<unsigned>(drive));
-  }
-  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  const std::string path = win9x ? std::string(kWin9xSmartDevice) : OvixDevicePath(drive);
+  return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                      0, nullptr);
 }
 
@@ -86,11 +81,32 @@ bool OvixSmart::SmartEnable(void* Device, int Drive) {
   return SendSmartRequest(Device, Drive, kEnableRequest, nullptr, 0);
 }
 
+namespace {
+
+// Only Cylinder Low tells the two answers apart; Cylinder High is not needed for it.
+std::uint8_t StatusResult(const IDEREGS& answer) { return answer.bCylLowReg == SMART_CYL_LOW ? 1 : 2; }
+
+}  // namespace
+
 std::uint8_t OvixSmart::GetSmartStatus(void* Device, int Drive) {
   IDEREGS answer{};
   if (!SendSmartRequest(Device, Drive, kStatusRequest, &answer, sizeof(answer))) return 0;
-  // Only Cylinder Low tells the two answers apart; Cylinder High is not needed for it.
-  return answer.bCylLowReg == SMART_CYL_LOW ? 1 : 2;
+  return StatusResult(answer);
+}
+
+std::uint8_t OvixSmart::RequestSmartStatus(void* Device, int Drive) {
+  FLastSmartStatus = OvixSmartStatusAnswer{};
+  IDEREGS answer{};
+  if (!SendSmartRequest(Device, Drive, kStatusRequest, &answer, sizeof(answer))) return 0;
+  FLastSmartStatus = {true,
+                      answer.bFeaturesReg,
+                      answer.bSectorCountReg,
+                      answer.bSectorNumberReg,
+                      answer.bCylLowReg,
+                      answer.bCylHighReg,
+                      answer.bDriveHeadReg,
+                      answer.bCommandReg};
+  return StatusResult(answer);
 }
 
 bool OvixSmart::GetSmartValues(void* Device, unsigned char Drive, OvixSmartReport* Report) {
@@ -109,10 +125,10 @@ bool OvixSmart::GetSmartLog(void* Device, unsigned char Drive, OvixSmartLog* Log
 }
 
 bool OvixSmart::EnableSmart(void* Device, int Drive, bool Win9x) {
-  if (GetSmartStatus(Device, Drive) != 0) return true;
+  if (RequestSmartStatus(Device, Drive) != 0) return true;
   SmartEnable(Device, Drive);
   // The NT drivers accept requests after ENABLE whether or not it was answered; the 9x driver
   // must be seen to answer again.
   if (!Win9x) return true;
-  return GetSmartStatus(Device, Drive) != 0;
+  return RequestSmartStatus(Device, Drive) != 0;
 }

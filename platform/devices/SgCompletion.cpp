@@ -76,12 +76,15 @@ AtaOutcome JudgeCompletion(const SgCompletion& completion, bool registersWanted)
     outcome.error = DeviceError::DriveAborted;
   }
   if (outcome.error == DeviceError::DriveAborted) {
-    // Fixed sense gives no register we can trust; ABORTED COMMAND is how the translation reports
-    // a command the drive aborted, so the error register is taken to hold ABRT.
+    // Without registers in the sense, ABORTED COMMAND is how the translation reports a command the
+    // drive aborted, so the error register is taken to hold ABRT.
     outcome.errorRegister = outcome.registers ? outcome.registers->error : kAtaErrorAbort;
   }
-  // Without the registers a status request has no answer to give.
-  if (outcome.error == DeviceError::None && registersWanted && !outcome.registers) return Failure(DeviceError::IoDevice);
+  // Without the registers, or without the LBA mid and high that carry it, a status request has no
+  // answer to give.
+  if (outcome.error == DeviceError::None && registersWanted && (!outcome.registers || sense.lbaMidHighMissing)) {
+    return Failure(DeviceError::IoDevice);
+  }
   return outcome;
 }
 

@@ -2,11 +2,13 @@
 #include "SgSense.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ovix::platform {
 namespace {
 
 constexpr std::uint8_t kResponseCodeMask = 0x7F;  // bit 7 of fixed sense is VALID
+constexpr std::uint8_t kValidBit = 0x80;
 constexpr std::uint8_t kFixedCurrent = 0x70;
 constexpr std::uint8_t kFixedDeferred = 0x71;
 constexpr std::uint8_t kDescriptorCurrent = 0x72;
@@ -20,6 +22,18 @@ constexpr std::size_t kAdditionalLength = 7;
 constexpr std::size_t kAsc = 12;
 constexpr std::size_t kAscq = 13;
 }  // namespace fixed
+
+// Where fixed sense holds the ATA registers. Kernels have written two layouts, told apart by the
+// VALID bit. With VALID set (6.12 and later) the registers fill the INFORMATION and COMMAND-SPECIFIC
+// INFORMATION fields as SAT lays them out. Without it (6.1) they start at byte 8, in the order of the
+// descriptor's registers; LBA low follows at byte 17, and LBA mid and high would lie past the 18
+// bytes the kernel writes.
+struct FixedRegisterLayout {
+  std::size_t error, status, device, count, lbaLow, lbaMid, lbaHigh;
+};
+constexpr std::size_t kAbsent = SIZE_MAX;
+constexpr FixedRegisterLayout kFixedValidLayout{3, 4, 5, 6, 9, 10, 11};
+constexpr FixedRegisterLayout kFixedEarlyLayout{8, 9, 10, 11, 17, kAbsent, kAbsent};
 
 // Descriptor format: bytes 1 to 3 key, ASC, ASCQ; byte 7 additional length; descriptors from byte 8.
 namespace descriptor {
@@ -75,6 +89,15 @@ SenseData ParseDescriptor(std::span<const std::uint8_t> sense) {
   return data;
 }
 
+// The registers, when the sense reaches at least the count register; a later register the sense
+// does not reach reads as zero.
+std::optional<AtaRegisters> FixedRegisters(std::span<const std::uint8_t> sense, const FixedRegisterLayout& at) {
+  if (sense.size() <= at.count) return std::nullopt;
+  auto byte = [&](std::size_t index) -> std::uint8_t { return index < sense.size() ? sense[index] : 0; };
+  return AtaRegisters{byte(at.error),  byte(at.count),   byte(at.lbaLow), byte(at.lbaMid),
+                      byte(at.lbaHigh), byte(at.device), byte(at.status)};
+}
+
 SenseData ParseFixed(std::span<const std::uint8_t> sense) {
   SenseData data;
   if (sense.size() <= fixed::kSenseKey) return data;
@@ -85,6 +108,9 @@ SenseData ParseFixed(std::span<const std::uint8_t> sense) {
                               : sense.size();
   if (end > fixed::kAsc) data.asc = sense[fixed::kAsc];
   if (end > fixed::kAscq) data.ascq = sense[fixed::kAscq];
+  const bool valid = (sense[0] & kValidBit) != 0;
+  data.registers = FixedRegisters(sense.first(end), valid ? kFixedValidLayout : kFixedEarlyLayout);
+  data.lbaMidHighMissing = data.registers && !valid;
   return data;
 }
 

@@ -17,9 +17,12 @@ struct SenseData {
   std::uint8_t senseKey = 0;
   std::uint8_t asc = 0;   // additional sense code
   std::uint8_t ascq = 0;  // its qualifier
-  // Only from the ATA Status Return descriptor of descriptor sense. Fixed sense carries registers
-  // too, but kernels have put them at different places, so they are not taken from there.
+  // From the ATA Status Return descriptor of descriptor sense, or from fixed sense in either of the
+  // two layouts kernels write (see SgSense.cpp).
   std::optional<AtaRegisters> registers;
+  // The fixed layout without the VALID bit ends before LBA mid and high: they read as zero here, so
+  // the registers answer no request that needs them.
+  bool lbaMidHighMissing = false;
 };
 
 SenseData ParseSense(std::span<const std::uint8_t> sense);

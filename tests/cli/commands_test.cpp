@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -33,8 +34,13 @@ int EntriesIn(const std::string& folder) {
 // Sets an environment variable for the tool runs of one test.
 class ScopedEnvironment {
  public:
+#ifdef _WIN32
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) { _putenv_s(name, value.c_str()); }
+  ~ScopedEnvironment() { _putenv_s(name_, ""); }
+#else
   ScopedEnvironment(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
   ~ScopedEnvironment() { unsetenv(name_); }
+#endif
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
@@ -60,7 +66,12 @@ TEST(Report, AHostileSerialNamesTheFileThatWasWrittenInTheCurrentFolder) {
   const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "report"}, dir.Path());
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::smatch name;
+#ifdef _WIN32
+  // Windows drops trailing dots from a name, so they are made safe too.
+  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - \\.\\._x___\\.txt)\n"))) << run.Out;
+#else
   ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - \\.\\._x_\\.\\.\\.txt)\n"))) << run.Out;
+#endif
   EXPECT_TRUE(fs::is_regular_file(dir.File(name[1])));
   EXPECT_EQ(EntriesIn(dir.Path()), 1);
 }
@@ -68,7 +79,11 @@ TEST(Report, AHostileSerialNamesTheFileThatWasWrittenInTheCurrentFolder) {
 TEST(Report, StandardOutputGetsTheSameBytesAsAFileAndNoScratchFileStays) {
   TempDir dir;
   TempDir scratch;
+#ifdef _WIN32
+  const ScopedEnvironment tmpdir("TMP", scratch.Path());
+#else
   const ScopedEnvironment tmpdir("TMPDIR", scratch.Path());
+#endif
   const ToolRun toFile = RunOvixSmart({"--sample", "-d", "2", "report", "-o", dir.File("r.txt")});
   EXPECT_EQ(toFile.Status, 4) << "the failing drive's report still carries its health";
   EXPECT_EQ(toFile.Out, dir.File("r.txt") + "\n");
@@ -117,6 +132,43 @@ TEST(Trace, EveryRequestOnStandardErrorAndTheOutputUnchanged) {
   }
   EXPECT_GE(identify, 5) << "discovery identifies every sample drive";
   EXPECT_GE(readData, 1) << traced.Err;
+}
+
+// The requests of one traced run, as "<drive> <features> <command>" ("1 D0 B0"), in order.
+std::vector<std::string> AtaRequests(const std::string& trace) {
+  const std::regex request("trace: \\\\\\\\\\.\\\\PhysicalDrive([0-9]+) \\S+ features=([0-9A-F]{2}) .* command=([0-9A-F]{2}) .*");
+  std::vector<std::string> requests;
+  for (const std::string& text : Lines(trace)) {
+    std::smatch m;
+    if (std::regex_match(text, m, request)) requests.push_back(m.str(1) + " " + m.str(2) + " " + m.str(3));
+  }
+  return requests;
+}
+
+// One IDENTIFY per drive at discovery, then one read of the drive reported on: status, data,
+// thresholds and the error log, each once.
+TEST(Trace, EachCommandReadsItsDriveOnce) {
+  const std::vector<std::string> discovery = {"0 00 EC", "1 00 EC", "2 00 EC", "3 00 EC", "4 00 EC"};
+  const std::vector<std::string> oneRead = {"2 DA B0", "2 D0 B0", "2 D1 B0", "2 D5 B0"};
+  const std::vector<std::vector<std::string>> commands = {
+      {"show"}, {"show", "--json"}, {"csv"}, {"report", "-o", "-"}, {"selftest-status"}};
+  for (const std::vector<std::string>& command : commands) {
+    std::vector<std::string> arguments = {"--sample", "-d", "2", "--trace"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const ToolRun run = RunOvixSmart(arguments);
+    SCOPED_TRACE(command.front());
+    std::vector<std::string> expected = discovery;
+    expected.insert(expected.end(), oneRead.begin(), oneRead.end());
+    EXPECT_EQ(AtaRequests(run.Err), expected) << run.Err;
+  }
+}
+
+TEST(Trace, MetricsReadsEveryDriveOnce) {
+  const ToolRun run = RunOvixSmart({"--sample", "--trace", "metrics"});
+  std::map<std::string, int> perRequest;
+  for (const std::string& request : AtaRequests(run.Err)) ++perRequest[request];
+  for (const auto& [request, count] : perRequest) EXPECT_EQ(count, 1) << request;
+  EXPECT_EQ(perRequest.count("4 D0 B0"), 1u) << run.Err;
 }
 
 TEST(Trace, AFailedRequestShowsItsError) {
@@ -193,8 +245,9 @@ TEST(Track, AStateFolderThatIsAFileFailsWithFileStatus) {
   EXPECT_EQ(run.Err.rfind("ovixsmart: cannot use the state folder " + dir.File("taken") + ": ", 0), 0u) << run.Err;
 }
 
+#ifndef _WIN32  // a pseudo-terminal; the Windows console has its own test
 TEST(SelfTest, ATerminalGetsABarRedrawnInPlace) {
-  const ToolRun run = RunOvixSmart({"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "0"}, "",
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "1"}, "",
                                    StandardOutput::Terminal);
   EXPECT_EQ(run.Status, 0) << run.Err;
   // The terminal turns each newline into CR LF.
@@ -206,9 +259,53 @@ TEST(SelfTest, ATerminalGetsABarRedrawnInPlace) {
   EXPECT_TRUE(run.Out.ends_with("OK: No error or never run\r\n")) << run.Out;
   EXPECT_EQ(run.Out.find("In progress:"), std::string::npos);
 }
+#endif
+
+// Drive 3's test shows 60% remaining and does not move within one run: the wait gives up.
+TEST(SelfTest, WaitingGivesUpWhenTheTestStandsStill) {
+  const ToolRun run = RunOvixSmart(
+      {"--sample", "-d", "3", "selftest-status", "--wait", "--interval", "1", "--stall-timeout", "1"});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Out, "In progress: 60% remaining\n");
+  EXPECT_EQ(run.Err,
+            "ovixsmart: the self-test of drive 3 has stood at 60% remaining for 1 second (--stall-timeout); stopped "
+            "waiting, the test goes on inside the drive\n");
+}
+
+TEST(SelfTest, CtrlCEndsTheProgressLineAndSaysTheTestGoesOn) {
+  const ToolRun run = RunOvixSmartInterrupted({"--sample", "-d", "3", "selftest-status", "--wait", "--interval", "1"},
+                                              "remaining ", StandardOutput::Terminal);
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Out, "\r[########............] 40% done, 60% remaining \r\n");
+  EXPECT_EQ(run.Err, "ovixsmart: stopped waiting; the self-test goes on inside drive 3 (selftest abort stops it)\n");
+}
+
+TEST(SelfTest, AFailedLastSelfTestEndsWithTheBadHealthStatus) {
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "2", "selftest-status", "--wait", "--interval", "1"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_EQ(run.Out, "Error: Read failure\n");
+}
+
+TEST(SelfTest, AbortSendsTheAbortSubcommand) {
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "3", "--trace", "selftest", "abort"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("Aborted the self-test on drive 3.\n", 0), 0u) << run.Out;
+  // EXECUTE OFF-LINE IMMEDIATE (features D4h) with sub-command 7Fh in LBA low.
+  EXPECT_NE(run.Err.find("features=D4 count=01 number=7F cyl_low=4F cyl_high=C2"), std::string::npos) << run.Err;
+}
+
+TEST(Smart, AReadThatSwitchedSmartOnSaysSo) {
+  SimulatedDriveSet drives;
+  drives.Add("0.json", R"({"model": "M", "serial": "S", "firmware": "1", "smart_enabled": false})");
+  const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "selftest-status"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "ovixsmart: SMART was switched off on drive 0; reading it switched SMART on\n");
+  const ToolRun enabled = RunOvixSmart({"--sample", "-d", "0", "selftest-status"});
+  EXPECT_EQ(enabled.Err, "");
+}
 
 TEST(SelfTest, WaitingOnADriveWithNoTestRunningPrintsOnlyTheStatus) {
-  const ToolRun run = RunOvixSmart({"--sample", "-d", "0", "selftest-status", "--wait", "--interval", "0"});
+  const ToolRun run = RunOvixSmart({"--sample", "-d", "0", "selftest-status", "--wait", "--interval", "1"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, "OK: No error or never run\n");
 }

@@ -21,14 +21,15 @@ const Case kCases[] = {
     {"show-0-healthy-253.txt", {"--sample", "show"}, 0},  // the first drive with a model
     {"show-2-failing.txt", {"--sample", "-d", "2", "show"}, 4},
     {"show-2-failing.json", {"--sample", "-d", "2", "show", "--json"}, 4},
-    {"show-4-no-temperature.txt", {"--sample", "-d", "4", "show"}, 0},
+    {"show-4-no-temperature.txt", {"--sample", "-d", "4", "show"}, 3},  // two reallocated sectors
     {"show-1-warning-limit-100.txt", {"--sample", "-d", "1", "--warning-limit", "100", "show"}, 3},
     {"show-2-warning-limit-0.json", {"--sample", "-d", "2", "--warning-limit", "0", "show", "--json"}, 4},
     {"csv-1.txt", {"--sample", "-d", "1", "csv"}, 0},
     {"csv-2.txt", {"--sample", "-d", "2", "csv"}, 4},
     {"metrics.prom", {"--sample", "metrics"}, 0},
     {"selftest-status-3.txt", {"--sample", "-d", "3", "selftest-status"}, 0},
-    {"selftest-short-wait-3.txt", {"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "0"}, 0},
+    {"selftest-status-2.txt", {"--sample", "-d", "2", "selftest-status"}, 4},
+    {"selftest-short-wait-3.txt", {"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "1"}, 0},
     {"selftest-extended-3.txt", {"--sample", "-d", "3", "selftest", "extended"}, 0},
 };
 
@@ -48,8 +49,8 @@ TEST(GoldenOutput, HelpListsEveryCommandAndExitStatus) {
   const ToolRun run = RunOvixSmart({"--help"});
   EXPECT_EQ(run.Status, 0);
   for (const char* text : {"list", "show", "report", "csv", "selftest-status", "track", "metrics", "--sample",
-                           "--drives", "--trace", "--warning-limit", "Exit status:", "  3  an attribute",
-                           "  4  an attribute", "  5  a file"}) {
+                           "--drives", "--trace", "--warning-limit", "Exit status:", "  3  health: caution",
+                           "  4  health: bad", "  5  a file"}) {
     EXPECT_NE(run.Out.find(text), std::string::npos) << text;
   }
   const ToolRun version = RunOvixSmart({"--version"});

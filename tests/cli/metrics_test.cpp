@@ -170,7 +170,12 @@ TEST(Metrics, SampleDrivesReadBack) {
 }
 
 TEST(Metrics, TestSeriesMarkTheFailingDriveOnly) {
-  const ToolRun run = RunOvixSmart({"--sample", "metrics"});
+  // Without a warning limit of the user's nothing is marked below one.
+  const Exposition unmarked = Parse(RunOvixSmart({"--sample", "metrics"}).Out);
+  EXPECT_TRUE(unmarked.Find("ovixsmart_attribute_below_warning_limit", {}).empty());
+  EXPECT_EQ(unmarked.Value("ovixsmart_health", {{"device", "2"}}), 2);
+
+  const ToolRun run = RunOvixSmart({"--sample", "--warning-limit", "90", "metrics"});
   const Exposition m = Parse(run.Out);
   // Drive 2 is failing: attribute 5 is below its threshold, nine are below the warning limit.
   EXPECT_EQ(m.Value("ovixsmart_attribute_below_threshold", {{"device", "2"}, {"attribute_id", "5"}}), 1);

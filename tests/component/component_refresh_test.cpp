@@ -111,6 +111,38 @@ TEST_F(RefreshCycle, AFailedDataReadKeepsWhatTheLastGoodReadLeft) {
   EXPECT_EQ(limited, std::vector<std::uint32_t>{5});
 }
 
+TEST_F(RefreshCycle, KeepsTheLastStatusAnswerForHosts) {
+  struct Case {
+    const char* Name;
+    std::string More;
+    bool Answered;
+    std::uint8_t LbaMid;
+    std::uint8_t LbaHigh;
+  };
+  const Case kCases[] = {
+      {"passed", "", true, 0x4F, 0xC2},
+      {"threshold exceeded", ", \"status\": \"failing\"", true, 0xF4, 0x2C},
+      {"status not answered", ", \"fail\": [\"status\"]", false, 0, 0},
+      {"drive does not open", ", \"fail\": [\"open\"]", false, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    SimulatedDriveSet drives;
+    drives.Add("0.json", DriveProfile("GOOD", "G", {Attribute(1, 100)}));
+    drives.Add("1.json", DriveProfile("M", "S", {Attribute(1, 100)}, c.More));
+    drives.Use();
+    OvixSmart smart(nullptr);
+    EXPECT_FALSE(smart.GetLastSmartStatus().Answered);
+    ASSERT_TRUE(smart.Refresh(false));  // drive 0 answers: an earlier answer must not linger
+    smart.SetCurrentDrive(1);
+    smart.Refresh(false);
+    const OvixSmartStatusAnswer& answer = smart.GetLastSmartStatus();
+    EXPECT_EQ(answer.Answered, c.Answered);
+    EXPECT_EQ(answer.LbaMid, c.LbaMid);
+    EXPECT_EQ(answer.LbaHigh, c.LbaHigh);
+  }
+}
+
 TEST_F(RefreshCycle, FullRangeFollowsEachGoodRead) {
   drives_.Add("0.json", DriveProfile("A", "A", {Attribute(1, 252), Attribute(2, 100)}));
   drives_.Add("1.json", DriveProfile("B", "B", {Attribute(1, 100), Attribute(2, 253)}));

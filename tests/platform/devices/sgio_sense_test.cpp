@@ -40,21 +40,28 @@ const CapturedCase kCaptured[] = {
     {"libata-desc-read-data-ck-cond-piix.bin", SenseFormat::Descriptor, 0x01, 0x00, 0x1D,
      AtaRegisters{0x00, 0x01, 0x00, 0x4F, 0xC2, 0xA0, 0x50}, false, DeviceError::None, 0},
     // AHCI fails a data-in command sent with CK_COND: why reads never set it.
-    {"libata-fixed-read-data-ck-cond-ahci.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, false,
-     DeviceError::DriveAborted, 0x04},
-    // Fixed sense: key only; the registers this kernel put at bytes 8 to 11 are not read.
-    {"libata-fixed-status-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, true, DeviceError::DriveAborted,
-     0x04},
-    {"libata-fixed-read-data-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, false, DeviceError::DriveAborted, 0x04},
+    {"libata-fixed-read-data-ck-cond-ahci.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00,
+     AtaRegisters{0x00, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x58}, false, DeviceError::DriveAborted, 0x00},
+    // Kernel 6.1's fixed sense, no VALID bit: registers from byte 8 on; LBA mid and high not written.
+    {"libata-fixed-status-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00,
+     AtaRegisters{0x04, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x41}, true, DeviceError::DriveAborted, 0x04},
+    {"libata-fixed-read-data-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00,
+     AtaRegisters{0x04, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x41}, false, DeviceError::DriveAborted, 0x04},
     {"libata-desc-status-abort.bin", SenseFormat::Descriptor, 0x0B, 0x00, 0x00,
      AtaRegisters{0x04, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x41}, true, DeviceError::DriveAborted, 0x04},
     {"libata-desc-read-data-abort.bin", SenseFormat::Descriptor, 0x0B, 0x00, 0x00,
      AtaRegisters{0x04, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x41}, false, DeviceError::DriveAborted, 0x04},
     {"libata-desc-read-data-ck-cond-ahci.bin", SenseFormat::Descriptor, 0x0B, 0x00, 0x00,
      AtaRegisters{0x00, 0x01, 0x00, 0x4F, 0xC2, 0xA0, 0x58}, false, DeviceError::DriveAborted, 0x00},
-    // Later kernels' fixed sense: the status answer cannot be read from it, so the request fails.
-    {"sat-fixed-status-good.bin", SenseFormat::Fixed, 0x01, 0x00, 0x1D, std::nullopt, true, DeviceError::IoDevice, 0},
-    {"sat-fixed-valid-status-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00, std::nullopt, true, DeviceError::DriveAborted, 0x04},
+    {"libata-desc-status-good-ahci.bin", SenseFormat::Descriptor, 0x01, 0x00, 0x1D,
+     AtaRegisters{0x00, 0x00, 0x00, 0x4F, 0xC2, 0x00, 0x50}, true, DeviceError::None, 0},
+    // Kernel 6.12's fixed sense sets VALID and lays the registers out as SAT does.
+    {"libata-fixed-valid-status-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00,
+     AtaRegisters{0x04, 0x00, 0x00, 0x4F, 0xC2, 0xA0, 0x41}, true, DeviceError::DriveAborted, 0x04},
+    {"sat-fixed-valid-status-good.bin", SenseFormat::Fixed, 0x01, 0x00, 0x1D, kGoodStatus, true, DeviceError::None,
+     0},
+    {"sat-fixed-valid-status-abort.bin", SenseFormat::Fixed, 0x0B, 0x00, 0x00,
+     AtaRegisters{0x04, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x41}, true, DeviceError::DriveAborted, 0x04},
 };
 
 class CapturedSense : public ::testing::TestWithParam<CapturedCase> {};
@@ -127,11 +134,17 @@ TEST(ParseSense, MalformedBuffersGiveADefinedResult) {
       {"descriptor length past the end", DescriptorSense(255, {0x00, 0xFF, 0x00}), SenseFormat::Descriptor, 0x01,
        0x00, false},
       {"fixed cut after the key", {0x70, 0x00, 0x0B}, SenseFormat::Fixed, 0x0B, 0x00, false},
-      // ASC lies beyond the additional length the buffer states.
+      // ASC lies beyond the additional length the buffer states; the registers at 8 to 11 do not.
       {"fixed short additional length", {0x70, 0, 0x05, 0, 0, 0, 0, 0x04, 0, 0, 0, 0, 0x24, 0}, SenseFormat::Fixed,
-       0x05, 0x00, false},
+       0x05, 0x00, true},
+      {"fixed without VALID cut before the count", {0x70, 0, 0x0B, 0, 0, 0, 0, 0x0A, 0x04, 0x41, 0xA0},
+       SenseFormat::Fixed, 0x0B, 0x00, false},
+      {"fixed additional length ends before the count", {0x70, 0, 0x0B, 0, 0, 0, 0, 0x03, 0x04, 0x41, 0xA0, 0x01},
+       SenseFormat::Fixed, 0x0B, 0x00, false},
+      {"fixed with VALID cut before the count", {0xF0, 0, 0x0B, 0x04, 0x41, 0xA0}, SenseFormat::Fixed, 0x0B, 0x00,
+       false},
       {"fixed deferred", {0x71, 0, 0x03, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x11, 0, 0, 0, 0, 0}, SenseFormat::Fixed, 0x03,
-       0x11, false},
+       0x11, true},
   };
   for (const Case& c : cases) {
     const SenseData parsed = ParseSense(c.sense);
@@ -152,6 +165,9 @@ TEST(JudgeCompletion, TransportAndSenseOutcomes) {
   };
   const Bytes notReady = withKey(0x02), illegal = withKey(0x05), medium = withKey(0x03), unitAttention = withKey(0x06);
   const Bytes errBit = withStatus(0x51), deviceFault = withStatus(0x70);
+  // A status answer in fixed sense without VALID: the signature in LBA mid and high is not there.
+  const Bytes earlyFixedGood = {0x70, 0, 0x01, 0, 0, 0, 0, 0x0A, 0x00, 0x50, 0xA0, 0, 0, 0x1D, 0, 0, 0, 0};
+  const Bytes validFixedErr = {0xF0, 0, 0x01, 0x04, 0x51, 0xA0, 0, 0x0A, 0, 0, 0x4F, 0xC2, 0, 0x1D, 0, 0, 0, 0};
   struct Case {
     const char* name;
     SgCompletion completion;
@@ -173,6 +189,11 @@ TEST(JudgeCompletion, TransportAndSenseOutcomes) {
       {"unit attention", {kCheckCondition, 0, kDriverSense, unitAttention}, false, DeviceError::IoDevice},
       {"error bit in status", {kCheckCondition, 0, kDriverSense, errBit}, true, DeviceError::DriveAborted},
       {"device fault in status", {kCheckCondition, 0, kDriverSense, deviceFault}, true, DeviceError::DriveAborted},
+      {"status answer without LBA mid and high", {kCheckCondition, 0, kDriverSense, earlyFixedGood}, true,
+       DeviceError::IoDevice},
+      {"read answered in fixed sense without VALID", {kCheckCondition, 0, kDriverSense, earlyFixedGood}, false,
+       DeviceError::None},
+      {"error bit in fixed sense with VALID", {kCheckCondition, 0, kDriverSense, validFixedErr}, true, DeviceError::DriveAborted},
   };
   for (const Case& c : cases) {
     const AtaOutcome outcome = JudgeCompletion(c.completion, c.statusRequest);

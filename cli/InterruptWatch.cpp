@@ -1,0 +1,42 @@
+// SIGINT caught into a flag, and a sleep that wakes for it in short steps.
+#include "InterruptWatch.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace ovix::cli {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+// Short enough that Ctrl-C feels immediate, long enough not to cost the machine anything.
+constexpr std::chrono::milliseconds kWakeStep{100};
+
+extern "C" void NoteInterrupt(int) { gInterrupted = 1; }
+
+}  // namespace
+
+InterruptWatch::InterruptWatch() {
+  gInterrupted = 0;
+  struct sigaction action {};
+  action.sa_handler = NoteInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &previous_);
+}
+
+InterruptWatch::~InterruptWatch() { sigaction(SIGINT, &previous_, nullptr); }
+
+bool InterruptWatch::Interrupted() const { return gInterrupted != 0; }
+
+bool InterruptWatch::Sleep(std::chrono::duration<double> duration) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(duration);
+  while (!Interrupted()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(until - now, kWakeStep));
+  }
+  return false;
+}
+
+}  // namespace ovix::cli

@@ -1,0 +1,105 @@
+// One assessment of a drive's health: a level (good, caution, bad, unknown) and the reasons for
+// it, each naming its evidence. Works on a plain record of what a drive reported, so any reader
+// (the OvixSmart component, a future NVMe reader, a saved dump) can feed it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovix::health {
+
+// From best to worst, then `Unknown`: a drive that could not be read. The numbers are stable
+// (ovixsmart's metrics publish them).
+enum class HealthLevel { Good = 0, Caution = 1, Bad = 2, Unknown = 3 };
+
+// One attribute as the drive reported it (normalised values unscaled, the whole 48-bit raw value).
+struct AttributeReading {
+  std::uint8_t Id = 0;
+  bool PreFail = false;  // else old-age (advisory)
+  std::uint8_t Value = 0;
+  std::uint8_t Worst = 0;
+  std::uint8_t Threshold = 0;  // 0: the drive sets no threshold
+  std::uint64_t Raw = 0;       // 48 bits
+  std::string Name;            // for reasons; empty: "attribute N"
+};
+
+// The drive's answer to SMART RETURN STATUS: the LBA Mid and LBA High registers it returned.
+struct StatusAnswer {
+  std::uint8_t LbaMid = 0;
+  std::uint8_t LbaHigh = 0;
+};
+
+enum class StatusVerdict { Passed, ThresholdExceeded, Unknown };
+
+// 0x4F/0xC2 passed, 0xF4/0x2C threshold exceeded, anything else (or no answer) unknown.
+StatusVerdict ReadStatus(const std::optional<StatusAnswer>& answer);
+
+// Everything the assessment looks at.
+struct DriveReading {
+  bool Readable = true;                        // false: nothing below was read
+  std::optional<StatusAnswer> Status;          // absent: the drive did not answer
+  std::vector<AttributeReading> Attributes;    // used slots only
+  std::optional<std::uint32_t> ErrorCount;     // absent without error logging
+  std::optional<std::uint8_t> SelfTestStatus;  // the data sector's byte 363
+};
+
+enum class HealthRule {
+  StatusThresholdExceeded,   // bad: the drive says a threshold is exceeded
+  PreFailAtThreshold,        // bad: a pre-fail attribute is at or below its threshold now
+  SelfTestFailed,            // bad: the last self-test ended in a failure
+  OldAgeAtThreshold,         // caution: an old-age attribute is at or below its threshold now
+  PreFailFailedInThePast,    // caution: a pre-fail attribute's worst value reached its threshold
+  FailureCounter,            // caution: a counter tied to failure (5, 187, 196, 197, 198) is not zero
+  FailureCounterGrew,        // caution: such a counter grew since the values were last accepted
+  BelowWarningLimit,         // caution: below a warning limit the host chose (WarningLimitReason)
+};
+
+struct HealthReason {
+  HealthRule Rule = HealthRule::FailureCounter;
+  HealthLevel Level = HealthLevel::Caution;
+  std::optional<AttributeReading> Attribute;   // the attribute rules
+  std::optional<StatusAnswer> Status;          // StatusThresholdExceeded
+  std::optional<std::uint8_t> SelfTestStatus;  // SelfTestFailed
+  std::optional<std::uint64_t> AcceptedRaw;    // FailureCounterGrew: the raw value accepted before
+  std::optional<int> WarningLimit;             // BelowWarningLimit
+  std::string Text;                            // one line for people, naming the evidence
+};
+
+struct HealthAssessment {
+  HealthLevel Level = HealthLevel::Unknown;
+  std::vector<HealthReason> Reasons;  // worst first; empty for good and unknown
+};
+
+// The rules, as the README's verdict section gives them.
+HealthAssessment AssessHealth(const DriveReading& reading);
+
+// Reasons for counters that grew from `accepted` to `current` (attributes matched by ID).
+// `accepted` raw values may hold fewer bits than the drive's, as a saved file keeps them;
+// `acceptedRawMask` gives the bits they hold, and only those are compared.
+std::vector<HealthReason> CounterGrowth(const std::vector<AttributeReading>& accepted,
+                                        const std::vector<AttributeReading>& current,
+                                        std::uint64_t acceptedRawMask = 0xFFFFFFFFFFFFull);
+
+// The reason for an attribute that a host's own warning limit marks (not one of the rules: a host
+// that offers a warning limit adds these itself).
+HealthReason WarningLimitReason(const AttributeReading& attribute, int warningLimit);
+
+// Adds reasons to an assessment, keeping the level the worst of all and the reasons worst first.
+void AddReasons(HealthAssessment& assessment, const std::vector<HealthReason>& reasons);
+
+// True for the counters of reallocated (5), reported uncorrectable (187), reallocation events (196),
+// pending (197) and offline uncorrectable (198) sectors.
+bool IsFailureCounter(std::uint8_t id);
+// A counter's raw value read as a count: drives that keep other data in a counter's raw bytes
+// give numbers above 65,535, which are not taken as counts.
+std::optional<std::uint64_t> CounterCount(const AttributeReading& attribute);
+
+// "good", "caution", "bad", "unknown".
+std::string_view LevelName(HealthLevel level);
+// Stable names for scripts: "smart_status_failed", "prefail_at_threshold", ...
+std::string_view RuleName(HealthRule rule);
+
+}  // namespace ovix::health

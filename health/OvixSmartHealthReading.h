@@ -1,0 +1,23 @@
+// Builds the health module's DriveReading from an OvixSmart component after a successful read.
+#pragma once
+
+#include <cstdint>
+
+#include "OvixSmartHealth.h"
+#include "OvixSmartU.h"
+
+namespace ovix::health {
+
+// The whole 48-bit raw value of an attribute entry.
+std::uint64_t RawValue48(const OvixSmartValue& entry);
+
+// Attribute slot 0..29 of the component's buffers (Id 0: an empty slot).
+AttributeReading AttributeFromComponent(OvixSmart& smart, int slot);
+
+// What the component's buffers hold after its last successful Refresh: the used attribute slots
+// (names from the component, else from OvixSmartAttributeNames.h), the status answer of that
+// refresh, the error count and the self-test status byte. Asks the component for attribute views,
+// so the view it handed out before is gone, as with any GetSmartValueInfo call.
+DriveReading ReadingFromComponent(OvixSmart& smart);
+
+}  // namespace ovix::health
