@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "ReportTables.h"
+#include "OvixSmartHost.h"
 
 namespace ovix::cli {
 
@@ -160,8 +160,7 @@ std::string EscapeLabelValue(const std::string& driveText) {
 }
 
 std::string ReportForDisplay(const std::string& report) {
-  using namespace ovix::report;
-  static constexpr std::string_view kFieldLabels[] = {kModelLabel, kSerialLabel, kFirmwareLabel};
+  static const std::vector<std::string> kFieldLabels = OvixReportDriveFieldLabels();
   constexpr std::string_view kLineEnd = "\r\n";
   std::string out;
   std::string_view rest = report;
@@ -170,7 +169,7 @@ std::string ReportForDisplay(const std::string& report) {
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + kLineEnd.size());
     // The identification lines end in the drive's own bytes, tabs included.
-    for (const std::string_view label : kFieldLabels) {
+    for (const std::string& label : kFieldLabels) {
       if (line.starts_with(label)) {
         out += label;
         line.remove_prefix(label.size());

@@ -91,7 +91,10 @@ std::vector<DriveImage> LoadDriveFolder(const std::string& directory) {
   try {
     for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
       const std::string name = entry.path().filename().string();
-      if (KindOf(name) != nullptr) names.push_back(name);
+      // Drives are the files of the folder; a folder inside it is no drive, whatever its name.
+      // Any other entry of a drive file's name is read, so that what cannot be read is named.
+      std::error_code notFollowed;
+      if (KindOf(name) != nullptr && !entry.is_directory(notFollowed)) names.push_back(name);
     }
   } catch (const fs::filesystem_error& e) {
     throw std::runtime_error("drive folder " + directory + " cannot be listed: " + e.code().message());

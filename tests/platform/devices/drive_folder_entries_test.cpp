@@ -1,5 +1,6 @@
 // Entries of a drive folder named like drive files that are not regular files: each refuses the
-// folder with a message naming the entry and the reason; links to drive files are followed.
+// folder with a message naming the entry and the reason; links to drive files are followed, and
+// folders are no drives whatever their names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +24,6 @@ struct EntryCase {
 
 const EntryCase kEntries[] = {
     {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "is a pipe, not a drive file"},
-    {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); },
-     "is a folder, not a drive file"},
     {"a dangling link", [](const std::string& path) { ASSERT_EQ(symlink("missing.json", path.c_str()), 0); },
      "cannot be opened: No such file or directory"},
     {"a loop of links", [](const std::string& path) { ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); },
@@ -48,14 +47,15 @@ TEST(DriveFolderEntries, AnEntryThatIsNoRegularFileRefusesTheFolderByName) {
   }
 }
 
-TEST(DriveFolderEntries, LinksToDriveFilesAreFollowedAndOtherNamesIgnored) {
+TEST(DriveFolderEntries, LinksToDriveFilesAreFollowedAndOtherNamesAndFoldersIgnored) {
   TempDir elsewhere;
   WriteFileBytes(elsewhere.File("real.json"), R"({"model": "LINKED"})");
   SimulatedDriveSet drives;
   ASSERT_EQ(symlink(elsewhere.File("real.json").c_str(), (drives.Path() + "/0.json").c_str()), 0);
   ASSERT_EQ(mkfifo((drives.Path() + "/notes.txt").c_str(), 0644), 0);
   ASSERT_EQ(mkdir((drives.Path() + "/old").c_str(), 0755), 0);
-  EXPECT_NO_THROW(platform::UseSimulatedDrives(drives.Path()));
+  ASSERT_EQ(mkdir((drives.Path() + "/1.json").c_str(), 0755), 0);
+  ASSERT_NO_THROW(platform::UseSimulatedDrives(drives.Path()));
 }
 
 }  // namespace
