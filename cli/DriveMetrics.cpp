@@ -9,9 +9,16 @@ namespace {
 
 using Labels = std::vector<std::pair<std::string, std::string>>;
 
+// Drive numbers follow the order the system lists its disks in, which can change between boots;
+// the serial number does not, so every series carries it. A drive that reports none is told apart
+// by its number, under a name no serial number of a real drive has.
+std::string SerialLabel(const std::string &serial, const std::string &device) {
+  return serial.empty() ? "no-serial-" + device : serial;
+}
+
 }  // namespace
 
-void DriveMetrics::AddAttributes(const DriveSnapshot &snapshot, const std::string &device) {
+void DriveMetrics::AddAttributes(const DriveSnapshot &snapshot, const Labels &drive) {
   // Two series with the same labels would make the collector drop the whole
   // file; a drive that repeats an ID is reported with its first slot of that
   // ID.
@@ -19,7 +26,8 @@ void DriveMetrics::AddAttributes(const DriveSnapshot &snapshot, const std::strin
   for (const AttributeRow &row : snapshot.Slots) {
     const OvixSmartValueInfo &info = row.Info;
     if (info.Id == 0 || !seen.insert(info.Id).second) continue;
-    const Labels labels = {{"device", device}, {"attribute_id", std::to_string(info.Id)}, {"attribute_name", row.Name}};
+    Labels labels = drive;
+    labels.insert(labels.end(), {{"attribute_id", std::to_string(info.Id)}, {"attribute_name", row.Name}});
     families_.Value.Samples.push_back({labels, info.Value});
     families_.Worst.Samples.push_back({labels, info.Worst});
     families_.Threshold.Samples.push_back({labels, info.Limit});
@@ -33,23 +41,26 @@ void DriveMetrics::AddAttributes(const DriveSnapshot &snapshot, const std::strin
 
 DriveMetrics::DriveMetrics(int driveCount) { families_.Drives.Samples.push_back({{}, driveCount}); }
 
-void DriveMetrics::AddDrive(int number, const OvixDriveInfo &drive, const DriveSnapshot *snapshot) {
+void DriveMetrics::AddDrive(int number, const OvixDriveInfo &drive, const DriveSnapshot *snapshot,
+                            const std::string &osDevice) {
   const std::string device = std::to_string(number);
-  families_.Info.Samples.push_back(
-      {{{"device", device}, {"model", drive.Model}, {"serial", drive.Serial}, {"firmware", drive.Firmware}}, 1});
-  families_.Readable.Samples.push_back({{{"device", device}}, snapshot != nullptr ? 1 : 0});
+  const Labels labels = {{"device", device}, {"serial", SerialLabel(drive.Serial, device)}};
+  Labels info = {{"device", device}, {"model", drive.Model}, {"serial", SerialLabel(drive.Serial, device)},
+                 {"firmware", drive.Firmware}};
+  if (!osDevice.empty()) info.push_back({"os_device", osDevice});
+  families_.Info.Samples.push_back({info, 1});
+  families_.Readable.Samples.push_back({labels, snapshot != nullptr ? 1 : 0});
   if (snapshot == nullptr) {
-    families_.Health.Samples.push_back({{{"device", device}}, static_cast<int>(health::HealthLevel::Unknown)});
+    families_.Health.Samples.push_back({labels, static_cast<int>(health::HealthLevel::Unknown)});
     return;
   }
-  families_.Health.Samples.push_back({{{"device", device}}, static_cast<int>(snapshot->Health.Level)});
+  families_.Health.Samples.push_back({labels, static_cast<int>(snapshot->Health.Level)});
   if (snapshot->Status != health::StatusVerdict::Unknown) {
-    families_.StatusPassed.Samples.push_back(
-        {{{"device", device}}, snapshot->Status == health::StatusVerdict::Passed ? 1 : 0});
+    families_.StatusPassed.Samples.push_back({labels, snapshot->Status == health::StatusVerdict::Passed ? 1 : 0});
   }
-  if (snapshot->Temperature) families_.Temperature.Samples.push_back({{{"device", device}}, *snapshot->Temperature});
-  if (snapshot->ErrorCount) families_.Errors.Samples.push_back({{{"device", device}}, *snapshot->ErrorCount});
-  AddAttributes(*snapshot, device);
+  if (snapshot->Temperature) families_.Temperature.Samples.push_back({labels, *snapshot->Temperature});
+  if (snapshot->ErrorCount) families_.Errors.Samples.push_back({labels, *snapshot->ErrorCount});
+  AddAttributes(*snapshot, labels);
 }
 
 std::string DriveMetrics::Text() const { return FormatExposition(families_.InOrder()); }

@@ -12,8 +12,10 @@ namespace ovix::cli {
 class DriveMetrics {
  public:
   explicit DriveMetrics(int driveCount);
-  // One drive's series; `snapshot` is null when the drive could not be read.
-  void AddDrive(int number, const OvixDriveInfo &drive, const DriveSnapshot *snapshot);
+  // One drive's series, labelled by its number and serial; `snapshot` is null when the drive could
+  // not be read. `osDevice` ("/dev/sda"), where there is one, goes on the identification series.
+  void AddDrive(int number, const OvixDriveInfo &drive, const DriveSnapshot *snapshot,
+                const std::string &osDevice = {});
   // The Prometheus text of every drive added.
   std::string Text() const;
 
@@ -57,7 +59,7 @@ class DriveMetrics {
     }
   };
 
-  void AddAttributes(const DriveSnapshot &snapshot, const std::string &device);
+  void AddAttributes(const DriveSnapshot &snapshot, const std::vector<std::pair<std::string, std::string>> &drive);
 
   DriveFamilies families_;
 };

@@ -3,6 +3,7 @@
 
 #include "DriveHealth.h"
 #include "OvixSmartHealthReading.h"
+#include "OvixPlatform.h"
 
 namespace ovix::cli {
 
@@ -28,6 +29,7 @@ DriveSnapshot TakeSnapshot(DriveSession& session, const Evaluation& evaluation) 
   OvixSmart& smart = session.Smart();
   DriveSnapshot snapshot;
   snapshot.Number = smart.GetCurrentDrive();
+  snapshot.OsDevice = ovix::platform::DeviceName(snapshot.Number);
   // From discovery: the component keeps its own copies only under AutoRead, which the tool leaves
   // off so that a drive is read once.
   const OvixDriveInfo* drive = smart.GetDriveInfo(snapshot.Number);

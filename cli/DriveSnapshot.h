@@ -23,6 +23,7 @@ enum class TemperatureSource { None, Temperature, AirflowTemperature };
 
 struct DriveSnapshot {
   int Number = -1;
+  std::string OsDevice;  // "/dev/sda"; empty for simulated drives
   std::string Model;
   std::string Serial;
   std::string Firmware;

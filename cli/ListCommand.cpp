@@ -1,7 +1,11 @@
 // list: every discovered drive with its identification, as a table or as JSON.
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 #include "Commands.h"
+#include "OvixPlatform.h"
 #include "DriveText.h"
 #include "JsonOutput.h"
 #include "TextTable.h"
@@ -16,10 +20,12 @@ int RunList(CommandContext& context) {
     nlohmann::ordered_json drives = nlohmann::ordered_json::array();
     for (int number = 0; number < session.DriveCount(); ++number) {
       const OvixDriveInfo* drive = smart.GetDriveInfo(number);
-      drives.push_back({{"drive", drive->Number},
-                        {"model", ToUtf8(drive->Model)},
-                        {"serial", ToUtf8(drive->Serial)},
-                        {"firmware", ToUtf8(drive->Firmware)}});
+      nlohmann::ordered_json entry = {{"drive", drive->Number}};
+      if (const std::string os = ovix::platform::DeviceName(number); !os.empty()) entry["os_device"] = os;
+      entry["model"] = ToUtf8(drive->Model);
+      entry["serial"] = ToUtf8(drive->Serial);
+      entry["firmware"] = ToUtf8(drive->Firmware);
+      drives.push_back(entry);
     }
     // A script reads an empty list as such; the status still says that nothing was found.
     PrintJson(drives, context.out, context.outIsTerminal);
@@ -29,13 +35,25 @@ int RunList(CommandContext& context) {
   }
 
   session.RequireDrives();
+  // The operating system's device beside the number, where drives have one.
+  std::vector<std::string> osDevices;
+  bool anyOsDevice = false;
+  for (int number = 0; number < session.DriveCount(); ++number) {
+    osDevices.push_back(ovix::platform::DeviceName(number));
+    anyOsDevice |= !osDevices.back().empty();
+  }
   using Align = TextTable::Align;
-  TextTable table({Align::Right, Align::Left, Align::Left, Align::Left});
-  table.AddRow({"Drive", "Model", "Serial", "Firmware"});
+  TextTable table(anyOsDevice ? std::vector<Align>{Align::Right, Align::Left, Align::Left, Align::Left, Align::Left}
+                              : std::vector<Align>{Align::Right, Align::Left, Align::Left, Align::Left});
+  std::vector<std::string> header = {"Drive", "Model", "Serial", "Firmware"};
+  if (anyOsDevice) header.insert(header.begin() + 1, "Device");
+  table.AddRow(header);
   for (int number = 0; number < session.DriveCount(); ++number) {
     const OvixDriveInfo* drive = smart.GetDriveInfo(number);
-    table.AddRow({std::to_string(drive->Number), ForDisplay(drive->Model), ForDisplay(drive->Serial),
-                  ForDisplay(drive->Firmware)});
+    std::vector<std::string> row = {std::to_string(drive->Number), ForDisplay(drive->Model),
+                                    ForDisplay(drive->Serial), ForDisplay(drive->Firmware)};
+    if (anyOsDevice) row.insert(row.begin() + 1, ForDisplayOsText(osDevices[number]));
+    table.AddRow(row);
   }
   table.Print(context.out);
   return kExitOk;

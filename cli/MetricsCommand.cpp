@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "DriveMetrics.h"
+#include "OvixPlatform.h"
 #include "DriveSnapshot.h"
 #include "FileOutput.h"
 
@@ -25,7 +26,8 @@ int RunMetrics(CommandContext &context) {
     } else {
       context.err << "ovixsmart: " << session.DescribeReadFailure() << '\n';
     }
-    metrics.AddDrive(number, *session.Smart().GetDriveInfo(number), snapshot ? &*snapshot : nullptr);
+    metrics.AddDrive(number, *session.Smart().GetDriveInfo(number), snapshot ? &*snapshot : nullptr,
+                     ovix::platform::DeviceName(number));
   }
 
   const std::string text = metrics.Text();

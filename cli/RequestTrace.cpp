@@ -30,6 +30,16 @@ std::string ControlText(DWORD code) {
   return text;
 }
 
+constexpr std::string_view kPhysicalDrivePrefix = "\\\\.\\PhysicalDrive";
+
+// "/dev/sda" for "\\.\PhysicalDrive0" on the machine's drives; empty otherwise.
+std::string OsDeviceOf(const std::string& path) {
+  if (!path.starts_with(kPhysicalDrivePrefix)) return {};
+  const std::string digits = path.substr(kPhysicalDrivePrefix.size());
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+  return ovix::platform::DeviceName(std::stoi(digits));
+}
+
 }  // namespace
 
 std::string FormatRequest(const ovix::platform::DeviceRequest& request) {
@@ -38,7 +48,9 @@ std::string FormatRequest(const ovix::platform::DeviceRequest& request) {
                 "features=%02X count=%02X number=%02X cyl_low=%02X cyl_high=%02X drive_head=%02X command=%02X",
                 request.Features, request.SectorCount, request.SectorNumber, request.CylLow, request.CylHigh,
                 request.DriveHead, request.Command);
-  std::string line = "trace: " + request.Path + " " + ControlText(request.ControlCode) + " " + registers;
+  std::string line = "trace: " + request.Path;
+  if (const std::string os = OsDeviceOf(request.Path); !os.empty()) line += " (" + os + ")";
+  line += " " + ControlText(request.ControlCode) + " " + registers;
   line += " drive=" + std::to_string(request.DriveNumber) + " buffer=" + std::to_string(request.BufferSize) +
           " in=" + std::to_string(request.InLength) + " out=" + std::to_string(request.OutLength);
   line += request.Succeeded ? " -> ok" : " -> failed (error " + std::to_string(request.Error) + ")";

@@ -53,7 +53,7 @@ std::string StatusText(const DriveSnapshot& s) {
 void PrintText(const DriveSnapshot& s, std::ostream& out) {
   using Align = TextTable::Align;
   TextTable facts({Align::Left, Align::Left});
-  facts.AddRow({"Drive:", std::to_string(s.Number)});
+  facts.AddRow({"Drive:", std::to_string(s.Number) + (s.OsDevice.empty() ? "" : " (" + ForDisplayOsText(s.OsDevice) + ")")});
   facts.AddRow({"Model:", ForDisplay(s.Model)});
   facts.AddRow({"Serial:", ForDisplay(s.Serial)});
   facts.AddRow({"Firmware:", ForDisplay(s.Firmware)});
@@ -155,9 +155,9 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
                           {"below_warning", row.Verdict.BelowWarning},
                           {"below_threshold", row.Verdict.BelowLimit}});
   }
-  const Json drive = {
-      {"json_format_version", kJsonFormatVersion},
-      {"drive", s.Number},
+  Json drive = {{"json_format_version", kJsonFormatVersion}, {"drive", s.Number}};
+  if (!s.OsDevice.empty()) drive["os_device"] = s.OsDevice;
+  drive.update(Json{
       {"model", ToUtf8(s.Model)},
       {"serial", ToUtf8(s.Serial)},
       {"firmware", ToUtf8(s.Firmware)},
@@ -175,7 +175,7 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
       {"warning_limit", OrNull(s.WarningLimit)},
       {"health", HealthJson(s.Health)},
       {"attributes", attributes},
-  };
+  });
   PrintJson(drive, out, outIsTerminal);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DriveMetrics.h"
+#include "OvixPlatform.h"
 #include "DriveObserver.h"
 #include "DriveSession.h"
 #include "DriveText.h"
@@ -109,7 +110,8 @@ RoundResult Watcher::RunRound() {
     const WatchLevel level = seen.Readable ? seen.Level : WatchLevel::Unknown;
     if (LevelSeverity(level) > LevelSeverity(result.Worst)) result.Worst = level;
     if (metrics)
-      metrics->AddDrive(number, *session.Smart().GetDriveInfo(number), read.Snapshot ? &*read.Snapshot : nullptr);
+      metrics->AddDrive(number, *session.Smart().GetDriveInfo(number), read.Snapshot ? &*read.Snapshot : nullptr,
+                        ovix::platform::DeviceName(number));
   }
   HandleMissing(seenKeys, now);
   if (metrics) WriteMetrics(*metrics);

@@ -44,6 +44,11 @@ class SgDriveBackend final : public DeviceBackend {
  public:
   explicit SgDriveBackend(SgDriveSettings settings) : settings_(std::move(settings)) {}
 
+  std::string DeviceName(std::size_t drive) override {
+    const std::vector<std::string> disks = ListAtaDisks(settings_.sysfsRoot);
+    return drive < disks.size() ? settings_.devRoot + "/" + disks[drive] : std::string();
+  }
+
   // Read-only and non-blocking: a disk opened for writing spins up when it is closed, and SG_IO
   // needs no more than read access once CAP_SYS_RAWIO is held.
   DeviceOpenResult Open(std::size_t drive) override {

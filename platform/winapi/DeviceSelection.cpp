@@ -33,6 +33,11 @@ void InstallDeviceBackend(std::shared_ptr<DeviceBackend> backend) {
   SelectedBackend() = std::move(backend);
 }
 
+std::string DeviceName(int drive) {
+  if (drive < 0) return {};
+  return ActiveDeviceBackend()->DeviceName(static_cast<std::size_t>(drive));
+}
+
 void UseSystemDrives() { InstallDeviceBackend(MakeSystemDriveBackend()); }
 
 void UseSimulatedDrives(const std::string& directory) {

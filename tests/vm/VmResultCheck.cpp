@@ -177,6 +177,9 @@ int Run(int argc, char** argv) {
     const auto disk = bySerial.find(drive.serial);
     Check(disk != bySerial.end(), "drive " + std::to_string(drive.number) + " serial " + drive.serial + " is a disk smartctl reads");
     if (disk == bySerial.end()) continue;
+    Check(drive.osDevice == "/dev/" + disk->second.name,
+          "drive " + std::to_string(drive.number) + " is named by the disk that carries its serial",
+          drive.osDevice + ", smartctl: /dev/" + disk->second.name);
     try {
       CheckDrive(dir, drive, disk->second);
     } catch (const std::exception& e) {

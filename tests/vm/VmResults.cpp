@@ -154,7 +154,9 @@ std::vector<ListedDrive> ReadOvixList(const std::string& jsonText) {
   const json j = ParseJson(jsonText, "ovixsmart list --json output");
   std::vector<ListedDrive> drives;
   try {
-    for (const json& d : j) drives.push_back({d.at("drive"), d.at("model"), d.at("serial"), d.at("firmware")});
+    for (const json& d : j) {
+      drives.push_back({d.at("drive"), d.at("model"), d.at("serial"), d.at("firmware"), d.value("os_device", "")});
+    }
   } catch (const json::exception& e) {
     throw std::runtime_error(std::string("ovixsmart list --json output lacks a field: ") + e.what());
   }

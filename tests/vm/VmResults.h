@@ -28,6 +28,7 @@ struct DriveFacts {
 struct ListedDrive {
   int number = 0;
   std::string model, serial, firmware;
+  std::string osDevice;  // "/dev/sda"
 };
 
 // Each throws std::runtime_error naming what it could not read.

@@ -92,6 +92,9 @@ class DeviceBackend {
   // Carries out one command; may be called from several threads on different devices.
   virtual AtaReply Execute(std::uint64_t device, const AtaCommand& command) = 0;
   virtual void Close(std::uint64_t device) = 0;
+  // The name the operating system gives drive `drive` ("/dev/sda"), for people to tell disks apart;
+  // empty where there is none (simulated drives) or no such drive.
+  virtual std::string DeviceName(std::size_t /*drive*/) { return {}; }
 };
 
 // The machine's drives: the backend the build's platform provides.

@@ -39,6 +39,10 @@ void UseSimulatedDrives(const std::string& directory);
 void SetOsFamily(OsFamily family);
 OsFamily GetOsFamily();
 
+// The operating system's name of drive N ("/dev/sda" on Linux), so that people can tell which disk
+// a number stands for; empty for simulated drives and numbers that name no drive.
+std::string DeviceName(int drive);
+
 int OpenDeviceCount();
 int AllocatedBlockCount();
 int OpenAttempts();

@@ -173,6 +173,15 @@ TEST_F(SgBackendTest, PhysicalDriveNumbersSkipDisksWithoutAtaTranslation) {
   EXPECT_EQ(Send(drive0, SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 528, out), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(SgBackendTest, EachDriveNumberNamesItsDisk) {
+  EXPECT_EQ(DeviceName(0), dev_.Path() + "/sda");
+  EXPECT_EQ(DeviceName(1), dev_.Path() + "/sdc");
+  EXPECT_EQ(DeviceName(2), "");
+  EXPECT_EQ(DeviceName(-1), "");
+  UseSimulatedDrives(SamplesPath());
+  EXPECT_EQ(DeviceName(0), "");
+}
+
 TEST_F(SgBackendTest, PathsThatNameNoDiskDoNotOpen) {
   AddDisk("sdd", "ATA     ", /*withDevNode=*/false);  // PhysicalDrive2: in sysfs, no /dev node
   for (const char* path : {"\\\\.\\PhysicalDrive2", "\\\\.\\PhysicalDrive3", "\\\\.\\PhysicalDrive",
