@@ -189,16 +189,13 @@ std::vector<std::string> Matching(const std::vector<std::string>& log, const std
   return found;
 }
 
-// Disabled for now: since the tool reads each drive once, the simulated self-test advances at a
-// different pace across this week's restarts, and Sunday's extended test starts after the short one
-// instead of at 03:25. The schedule itself is covered by the slot tests; mend the week and enable it.
-TEST(WatchRounds, DISABLED_SelfTestScheduleOverAWeekWithRestarts) {
+TEST(WatchRounds, SelfTestScheduleOverAWeekWithRestarts) {
   cli::WatchSettings settings = Every30Minutes();
   settings.SelfTests = {cli::ParseSelfTestSchedule("short@daily/02:00"),
                         cli::ParseSelfTestSchedule("extended@weekly/sun/03:00")};
   WatchHarness watch(kMonday, settings);
   TestDrive drive;
-  drive.SelfTestReads = 4;  // running for the next two rounds (each round reads the drive twice)
+  drive.SelfTestReads = 2;  // running for the next two rounds (each round reads the drive once)
   watch.Put("0.json", drive);
   TestDrive withoutTests;
   withoutTests.Serial = "NO-TESTS";
