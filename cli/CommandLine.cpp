@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "ExitCodes.h"
-
-#ifndef OVIX_VERSION
-#define OVIX_VERSION "unknown"
-#endif
+#include "OvixSmartVersion.h"
 
 namespace ovix::cli {
 
@@ -87,7 +84,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   int warningLimit = 0;
 
   CLI::App app{"Reads, evaluates and reports the S.M.A.R.T. data of ATA drives.", "ovixsmart"};
-  app.set_version_flag("--version", std::string("ovixsmart ") + OVIX_VERSION);
+  app.set_version_flag("-V,--version", std::string("ovixsmart ") + OVIXSMART_VERSION);
   app.footer(kExitCodeHelp);
   app.require_subcommand(1);
   app.fallthrough();
