@@ -8,6 +8,7 @@
 
 #include "ExitCodes.h"
 #include "OvixSmartVersion.h"
+#include "SelfTestSchedule.h"
 
 namespace ovix::cli {
 
@@ -25,7 +26,8 @@ const char* const kExitCodeHelp =
     "  5  a file could not be written or read (report, metrics, last values)\n"
     "  130  Ctrl-C ended selftest --wait or selftest-status --wait (the test goes on in the drive)\n"
     "  The health statuses 3 and 4 come from show, report, csv and track; metrics reports\n"
-    "  health in its series and ends with 0 once the file is written.\n";
+    "  health in its series and ends with 0 once the file is written. watch --once ends with\n"
+    "  the status of its worst drive: 4 bad, 2 unreadable, 3 caution, 0 good.\n";
 
 namespace {
 
@@ -62,6 +64,63 @@ const CLI::Validator kStallTimeout(
       }
     },
     "SECONDS");
+
+// Whole seconds from 0 to 31 days for the round interval and reminders.
+const CLI::Validator kRoundSeconds(
+    [](std::string& text) {
+      try {
+        std::size_t used = 0;
+        const long long seconds = std::stoll(text, &used);
+        if (used != text.size()) return "not a whole number of seconds: " + text;
+        return seconds >= 0 && seconds <= 2678400 ? std::string() : std::string("must be 0 to 2678400 seconds");
+      } catch (const std::exception&) {
+        return "not a whole number of seconds: " + text;
+      }
+    },
+    "SECONDS");
+const CLI::Validator kExecTimeout(
+    [](std::string& text) {
+      try {
+        const double seconds = std::stod(text);
+        return seconds > 0 && seconds <= 86400 ? std::string() : std::string("must be more than 0, at most 86400 seconds");
+      } catch (const std::exception&) {
+        return "not a number: " + text;
+      }
+    },
+    "SECONDS");
+const CLI::Validator kSelfTestSchedule(
+    [](std::string& text) {
+      try {
+        ParseSelfTestSchedule(text);
+        return std::string();
+      } catch (const std::invalid_argument& error) {
+        return std::string(error.what());
+      }
+    },
+    "KIND@SCHEDULE");
+
+void AddWatchOptions(CLI::App* watch, Options& options) {
+  watch->add_option("--interval", options.IntervalRoundSeconds, "Seconds from the start of one round to the next")
+      ->check(kRoundSeconds)
+      ->capture_default_str();
+  watch->add_flag("--once", options.Once, "One round, then exit with the status of the worst drive");
+  watch->add_option("--state-dir", options.StateFolder, "Folder of the drives' remembered state")
+      ->default_str("/var/lib/ovixsmart");
+  watch->add_option("--exec", options.ExecProgram,
+                    "Program to run for each transition (no shell; the drive's data in OVIXSMART_* variables)");
+  watch->add_option("--exec-timeout", options.ExecTimeoutSeconds, "Seconds the program may run before it is stopped")
+      ->check(kExecTimeout)
+      ->capture_default_str();
+  watch->add_option("--remind", options.RemindSeconds, "Repeat a standing bad state at most this often (0: never)")
+      ->check(kRoundSeconds)
+      ->capture_default_str();
+  watch->add_option("--metrics", options.MetricsFile, "Replace FILE with the Prometheus text after every round");
+  watch->add_option("--self-test", options.SelfTestSchedules,
+                    "Scheduled self-test KIND@SCHEDULE, KIND short|extended|conveyance, SCHEDULE daily/HH:MM, "
+                    "weekly/DAY/HH:MM (DAY mon..sun) or monthly/D/HH:MM (D 1..28), local time; repeatable")
+      ->check(kSelfTestSchedule);
+  watch->add_flag("-v,--verbose", options.Verbose, "Also log a debug line for every round");
+}
 
 void AddWaitOptions(CLI::App* command, Options& options) {
   command->add_flag("--wait", options.Wait, "Follow the self-test until it is no longer in progress");
@@ -121,6 +180,8 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   track->add_flag("--accept", options.Accept, "Take the current values over as the accepted ones");
   track->add_option("--state-dir", options.StateFolder,
                     "Folder of the last-values files (default: the current directory)");
+  auto* watch = app.add_subcommand("watch", "Watch the drives and act on every change of their health");
+  AddWatchOptions(watch, options);
   auto* metrics = app.add_subcommand("metrics", "Every drive in the Prometheus text format");
   metrics->add_option("-o,--output", output, "File to replace atomically ('-' or none: standard output)");
 

@@ -1,4 +1,4 @@
-// Why a drive could not be read, from a second open of its device path and the request log.
+// Why a drive could not be read, in words that point at the fix.
 #include "DriveDiagnosis.h"
 
 #include <string_view>
@@ -7,7 +7,11 @@ namespace ovix::cli {
 
 namespace {
 
+#ifdef _WIN32
+constexpr std::string_view kNeedsPrivilege = "access denied; reading S.M.A.R.T. data needs Administrator rights: run ovixsmart as Administrator";
+#else
 constexpr std::string_view kNeedsPrivilege = "access denied; reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
+#endif
 
 struct ErrorName {
   DWORD Code;
@@ -18,6 +22,7 @@ constexpr ErrorName kErrorNames[] = {
     {ERROR_FILE_NOT_FOUND, "no such device"},   {ERROR_NOT_READY, "device not ready"},
     {ERROR_GEN_FAILURE, "device failure"},      {ERROR_IO_DEVICE, "I/O error"},
     {ERROR_INVALID_PARAMETER, "invalid device"}, {ERROR_NOT_ENOUGH_MEMORY, "out of memory"},
+    {ERROR_NOT_SUPPORTED, "not supported"},
 };
 
 std::string ErrorText(DWORD code) {
@@ -28,30 +33,9 @@ std::string ErrorText(DWORD code) {
   return text;
 }
 
-bool IsAccessDenied(const DriveProbe& probe) {
-  return probe.RequestDenied || (!probe.Opened && probe.OpenError == ERROR_ACCESS_DENIED);
-}
+bool IsAccessDenied(const DriveProbe& probe) { return probe.AccessDenied(); }
 
 }  // namespace
-
-std::string DevicePath(int drive) { return "\\\\.\\PhysicalDrive" + std::to_string(static_cast<unsigned>(drive)); }
-
-DriveProbe ProbeDrive(int drive, const std::vector<ovix::platform::DeviceRequest>& requests) {
-  DriveProbe probe;
-  const std::string path = DevicePath(drive);
-  HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  if (device == INVALID_HANDLE_VALUE) {
-    probe.OpenError = GetLastError();
-  } else {
-    probe.Opened = true;
-    CloseHandle(device);
-  }
-  for (const auto& request : requests) {
-    if (request.Path == path && !request.Succeeded && request.Error == ERROR_ACCESS_DENIED) probe.RequestDenied = true;
-  }
-  return probe;
-}
 
 std::string DescribeUnreadableDrive(int drive, const DriveProbe& probe) {
   const std::string name = "drive " + std::to_string(drive);

@@ -6,20 +6,17 @@
 #include <vector>
 
 #include "OvixPlatform.h"
+#include "OvixSmartHost.h"
 
 namespace ovix::cli {
 
 // What a second look at an unreadable drive found.
-struct DriveProbe {
-  bool Opened = false;
-  DWORD OpenError = ERROR_SUCCESS;  // GetLastError after CreateFileA when it failed
-  bool RequestDenied = false;       // a request on the drive's path failed with access denied
-};
-
-std::string DevicePath(int drive);
+using DriveProbe = OvixDriveAccess;
 
 // Opens the drive's device path once more and looks through the requests made on it.
-DriveProbe ProbeDrive(int drive, const std::vector<ovix::platform::DeviceRequest>& requests);
+inline DriveProbe ProbeDrive(int drive, const std::vector<ovix::platform::DeviceRequest>& requests) {
+  return OvixProbeDriveAccess(drive, requests);
+}
 
 // "drive N ..." with the cause.
 std::string DescribeUnreadableDrive(int drive, const DriveProbe& probe);

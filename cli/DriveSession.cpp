@@ -1,20 +1,14 @@
 // The component as the tool uses it: drive choice, reads with evaluation, failure reasons.
 #include "DriveSession.h"
 
-#include <tuple>
-#include <vector>
-
 #include "DriveDiagnosis.h"
 #include "DriveSources.h"
 #include "OvixPlatform.h"
+#include "OvixSmartHost.h"
 
 namespace ovix::cli {
 
 namespace {
-
-// The tests depend only on these fields (and on state shared by all slots), so slots with the
-// same key always share their verdict: the key finds the slot of an event.
-using SlotKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
 
 constexpr BYTE kSmartCommand = 0xB0;
 constexpr BYTE kSmartEnableOperations = 0xD8;
@@ -23,15 +17,16 @@ bool SwitchesSmartOn(const ovix::platform::DeviceRequest& request) {
   return request.Command == kSmartCommand && request.Features == kSmartEnableOperations && request.Succeeded;
 }
 
-SlotKey KeyOf(const OvixSmartValueInfo& info) { return {info.Id, info.Value, info.Limit}; }
-
 }  // namespace
 
 DriveSession::DriveSession(const Options& options, std::ostream* notes)
-    : folder_(UseDriveSource(options)), warningLimit_(options.WarningLimit), notes_(notes) {
+    : DriveSession(UseDriveSource(options), options.WarningLimit, notes) {}
+
+DriveSession::DriveSession(std::string folder, std::optional<int> warningLimit, std::ostream* notes)
+    : folder_(std::move(folder)), warningLimit_(warningLimit), notes_(notes) {
   ovix::platform::ClearRequestLog();
   smart_ = std::make_unique<OvixSmart>(nullptr);
-  if (options.WarningLimit) smart_->SetWarningLimit(*options.WarningLimit);
+  if (warningLimit) smart_->SetWarningLimit(*warningLimit);
 }
 
 DriveSession::~DriveSession() = default;
@@ -84,14 +79,6 @@ int DriveSession::SelectDriveWithAutoRead(std::optional<int> requested) {
 void DriveSession::SwitchTo(int number) { smart_->SetCurrentDrive(number); }
 
 std::optional<Evaluation> DriveSession::TryEvaluate() {
-  std::vector<SlotKey> warnings;
-  std::vector<SlotKey> limits;
-  // The component's default limit of 90 marks healthy drives (temperatures, error rates and hours
-  // are low by nature), so its warnings count only when the user chose a limit.
-  if (warningLimit_) {
-    smart_->SetOnSmartWarning([&](TObject*, OvixSmartValueInfo* info) { warnings.push_back(KeyOf(*info)); });
-  }
-  smart_->SetOnSmartLimit([&](TObject*, OvixSmartValueInfo* info) { limits.push_back(KeyOf(*info)); });
   bool read = false;
   if (readBySelecting_) {
     // The first read of this session: the data is valid exactly when SetCurrentDrive's read went well.
@@ -102,15 +89,14 @@ std::optional<Evaluation> DriveSession::TryEvaluate() {
     read = smart_->Refresh(true);
   }
   if (notes_ != nullptr) NoteSmartSwitchedOn(*notes_);
-  smart_->SetOnSmartWarning(nullptr);
-  smart_->SetOnSmartLimit(nullptr);
   if (!read) return std::nullopt;
 
   Evaluation evaluation;
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    const SlotKey key = KeyOf(*smart_->GetSmartValueInfo(slot));
-    for (const SlotKey& warning : warnings) evaluation.Slots[slot].BelowWarning |= (warning == key);
-    for (const SlotKey& limit : limits) evaluation.Slots[slot].BelowLimit |= (limit == key);
+    // The component's default limit of 90 marks healthy drives (temperatures, error rates and hours
+    // are low by nature), so its warnings count only when the user chose a limit.
+    evaluation.Slots[slot].BelowWarning = warningLimit_.has_value() && OvixSlotBelowWarning(*smart_, slot);
+    evaluation.Slots[slot].BelowLimit = OvixSlotBelowThreshold(*smart_, slot);
   }
   return evaluation;
 }

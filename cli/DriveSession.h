@@ -15,11 +15,11 @@
 
 namespace ovix::cli {
 
-constexpr int kSlotCount = 30;
+constexpr int kSlotCount = kOvixSmartSlotCount;
 
 struct SlotVerdict {
   bool BelowWarning = false;  // OnSmartWarning fired for it, and the user chose a warning limit
-  bool BelowLimit = false;    // OnSmartLimit fired for it
+  bool BelowLimit = false;    // OnSmartLimit fired for it (below the drive's threshold)
 };
 
 struct Evaluation {
@@ -31,6 +31,9 @@ class DriveSession {
   // Points the platform at the drives, then lets the component discover them.
   // `notes`: where the session says that a read switched SMART on; none says nothing.
   explicit DriveSession(const Options& options, std::ostream* notes = nullptr);
+  // Discovers the drives of the platform's current drive set, leaving the set as it is (watch
+  // chooses it once and reloads it only when it changed); `folder` names it in messages.
+  DriveSession(std::string folder, std::optional<int> warningLimit, std::ostream* notes = nullptr);
   ~DriveSession();
   DriveSession(const DriveSession&) = delete;
   DriveSession& operator=(const DriveSession&) = delete;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ExecutablePath.h"
 #include "ExitCodes.h"
 #include "OvixPlatform.h"
 
@@ -17,9 +18,8 @@ namespace {
 
 std::vector<fs::path> SampleCandidates() {
   std::vector<fs::path> candidates;
-  std::error_code error;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  if (!error) {
+  const fs::path executable = ExecutablePath();
+  if (!executable.empty()) {
     const fs::path dir = executable.parent_path();
     candidates.push_back(dir / "samples" / "drives");
     candidates.push_back(dir.parent_path() / "samples" / "drives");

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovix::cli {
 
@@ -25,7 +26,17 @@ struct Options {
   // Two hours cover a step of ten percent of a twenty-hour extended test.
   double StallTimeoutSeconds = 7200.0;
   bool Accept = false;
-  std::string StateFolder;  // empty: the current directory
+  std::string StateFolder;  // empty: the current directory (track) or /var/lib/ovixsmart (watch)
+
+  // watch
+  long long IntervalRoundSeconds = 1800;
+  bool Once = false;
+  std::string ExecProgram;
+  double ExecTimeoutSeconds = 30.0;
+  long long RemindSeconds = 0;  // 0: never
+  std::string MetricsFile;
+  std::vector<std::string> SelfTestSchedules;  // KIND@SCHEDULE
+  bool Verbose = false;
 };
 
 }  // namespace ovix::cli

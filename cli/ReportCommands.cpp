@@ -1,55 +1,47 @@
 // report and csv: the component's text report and summary text of one drive.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "Commands.h"
 #include "DriveHealth.h"
 #include "FileOutput.h"
-#include "SafeFileName.h"
+#include "OvixSmartHost.h"
 #include "SysUtils.h"
 
 namespace ovix::cli {
 
 namespace {
 
-// A private scratch file, removed with the object.
+// A private scratch file, removed with the object: a fresh folder only its owner may enter (made
+// exclusively, so another user cannot have prepared it), with the file inside.
 class ScratchFile {
  public:
   ScratchFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ovixsmart-report-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw CliError(kExitFile, "cannot create a temporary file in " + pattern.substr(0, pattern.rfind('/')));
-    close(fd);
-    path_ = pattern;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && !error && folder_.empty(); ++attempt) {
+      const fs::path candidate = base / ("ovixsmart-report-" + std::to_string(random()));
+      if (fs::create_directory(candidate, error)) folder_ = candidate;
+    }
+    if (folder_.empty()) throw CliError(kExitFile, "cannot create a temporary file in " + base.string());
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
+    path_ = (folder_ / "report.txt").string();
   }
   ~ScratchFile() {
     std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    std::filesystem::remove_all(folder_, ignored);
   }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
   const std::string& Path() const { return path_; }
 
  private:
+  std::filesystem::path folder_;
   std::string path_;
 };
-
-// The component names an unnamed report after the minute it was written; one of the two
-// minutes around the call is it.
-std::string GeneratedReportName(const std::string& before, const std::string& after) {
-  if (FileExists(after)) return after;
-  if (FileExists(before)) return before;
-  return after;
-}
-
-// The name the component gives an unnamed report, serial made safe as the component makes it.
-std::string ReportNameAt(const std::string& serial) {
-  return FormatDateTime("yyyymmdd-hhnn - ", Now()) + SafeFileNameComponent(serial) + ".txt";
-}
 
 }  // namespace
 
@@ -68,9 +60,10 @@ int RunReport(CommandContext& context) {
     smart.SaveReport(*output);
     context.out << *output << '\n';
   } else {
-    const std::string before = ReportNameAt(smart.GetSerial());
-    smart.SaveReport("");
-    context.out << GeneratedReportName(before, ReportNameAt(smart.GetSerial())) << '\n';
+    // The name the component gives an unnamed report, chosen here so that it is the one written.
+    const std::string name = OvixReportFileName(smart.GetSerial(), Now());
+    smart.SaveReport(name);
+    context.out << name << '\n';
   }
   return ExitCodeFor(AssessCurrentDrive(session, evaluation).Level);
 }

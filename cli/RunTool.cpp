@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "SysUtils.h"
+#include "WatchCommand.h"
 
 namespace ovix::cli {
 
@@ -39,9 +40,14 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
   RequestTrace trace(options.Trace, err);
   int status = kExitOk;
   try {
-    DriveSession session(options, &err);
-    CommandContext context{options, session, out, err, trace, outIsTerminal};
-    status = RunCommand(context);
+    if (options.Command == "watch") {
+      // watch chooses and reloads its drive set itself, and discovers the drives every round.
+      status = RunWatch(options, err);
+    } else {
+      DriveSession session(options, &err);
+      CommandContext context{options, session, out, err, trace, outIsTerminal};
+      status = RunCommand(context);
+    }
   } catch (const CliError& error) {
     err << "ovixsmart: " << error.what() << '\n';
     status = error.Code();

@@ -25,7 +25,7 @@ constexpr auto kAbortSelfTest = static_cast<OvixSmartSelfTest>(0x7F);
 struct SelfTestKind {
   std::string_view Name;
   OvixSmartSelfTest Kind;
-  bool (OvixSmart::*Supported)();  // null: sent to any drive, which refuses it if it must
+  bool (OvixSmart::*Supported)() const;  // null: sent to any drive, which refuses it if it must
 };
 
 constexpr SelfTestKind kKinds[] = {

@@ -1,10 +1,6 @@
 // track: compares the drive with the values last accepted for it (the component's last-values
 // file, one per serial number) and prints each change; --accept takes the current values over.
 // Growth of a counter tied to failure makes the verdict at least caution.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -27,9 +23,8 @@ class WorkingDirectory {
     std::error_code error;
     previous_ = fs::current_path(error);
     fs::create_directories(folder, error);
-    if (chdir(folder.c_str()) != 0) {
-      throw CliError(kExitFile, "cannot use the state folder " + folder + ": " + std::strerror(errno));
-    }
+    fs::current_path(folder, error);
+    if (error) throw CliError(kExitFile, "cannot use the state folder " + folder + ": " + error.message());
   }
   ~WorkingDirectory() {
     std::error_code ignored;

@@ -3,9 +3,7 @@
 
 namespace {
 
-constexpr int kAttributeSlots = 30;
-
-bool IsSlot(int index) { return index >= 0 && index < kAttributeSlots; }
+bool IsSlot(int index) { return index >= 0 && index < kOvixSmartSlotCount; }
 
 // The raw field is stored low byte first; only its four low bytes are kept.
 std::uint32_t LowRaw(const OvixSmartValue& entry) {
@@ -17,28 +15,23 @@ std::uint32_t LowRaw(const OvixSmartValue& entry) {
 }  // namespace
 
 OvixSmartValue* OvixSmart::GetSmartValue(int Index) {
-  return IsSlot(Index) ? &SmartData->Values[Index] : nullptr;
+  return IsSlot(Index) ? &SmartData.Values[Index] : nullptr;
 }
 
 OvixSmartThreshold* OvixSmart::GetSmartLimit(int Index) {
-  return IsSlot(Index) ? &SmartLimits->Thresholds[Index] : nullptr;
+  return IsSlot(Index) ? &SmartLimits.Thresholds[Index] : nullptr;
 }
 
 OvixSmartValueInfo* OvixSmart::GetSmartValueInfo(int Index) {
   // Outside the table there is nothing to decode; the record handed out before stays valid.
   if (!IsSlot(Index)) return nullptr;
-  delete CurrentValueInfo;
-  CurrentValueInfo = nullptr;
-
-  const OvixSmartValue& entry = SmartData->Values[Index];
-  auto* info = new OvixSmartValueInfo;
-  info->Id = entry.Id;
-  info->PreFail = (entry.Flags & 1u) != 0;
-  info->Value = entry.Value;
-  info->Worst = entry.Worst;
-  info->Limit = SmartLimits->Thresholds[Index].Threshold;
-  info->Raw = LowRaw(entry);
-  info->Name = AttributeNames->Get(entry.Id);
-  CurrentValueInfo = info;
-  return info;
+  const OvixSmartValue& entry = SmartData.Values[Index];
+  CurrentValueInfo.Id = entry.Id;
+  CurrentValueInfo.PreFail = (entry.Flags & 1u) != 0;
+  CurrentValueInfo.Value = entry.Value;
+  CurrentValueInfo.Worst = entry.Worst;
+  CurrentValueInfo.Limit = SmartLimits.Thresholds[Index].Threshold;
+  CurrentValueInfo.Raw = LowRaw(entry);
+  CurrentValueInfo.Name = AttributeNames->Get(entry.Id);
+  return &CurrentValueInfo;
 }

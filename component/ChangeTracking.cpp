@@ -9,12 +9,7 @@
 
 namespace {
 
-constexpr int kAttributeSlots = 30;
 constexpr const char* kLastValuesExtension = ".txt";
-// The serial a component shows with no current drive; it names no drive, so nothing is tracked.
-constexpr const char* kNoDriveSerial = "No drive selected";
-
-bool IsTrackedSerial(const std::string& serial) { return !serial.empty() && serial != kNoDriveSerial; }
 
 // Index of the last entry with a non-zero Id, or -1 when there is none.
 template <typename GetEntry>
@@ -32,6 +27,10 @@ void AppendCopy(OvixSmartValueList& list, const OvixSmartValue& value) {
 
 }  // namespace
 
+// A serial names a drive only once a drive was made current with AutoRead on; the text shown
+// without a drive names none, so nothing is tracked then.
+bool OvixSmart::TracksSerial() const { return FSerialNamesDrive && !FSerial.empty(); }
+
 std::string OvixSmart::LastValuesFileName() const { return SafeFileNameComponent(FSerial) + kLastValuesExtension; }
 
 void OvixSmart::SetLogFile(bool Value) {
@@ -40,7 +39,7 @@ void OvixSmart::SetLogFile(bool Value) {
 }
 
 bool OvixSmart::LoadLastValues() {
-  if (!FAutoRead || !IsTrackedSerial(FSerial)) return false;
+  if (!FAutoRead || !TracksSerial()) return false;
   const std::string fileName = LastValuesFileName();
   if (!FileExists(fileName)) {
     Refresh(true);
@@ -60,7 +59,7 @@ bool OvixSmart::LoadLastValues() {
 }
 
 void OvixSmart::SaveLastValues() {
-  if (!FAutoRead || !IsTrackedSerial(FSerial)) return;
+  if (!FAutoRead || !TracksSerial()) return;
   // An empty entry before a used one is written as an empty line so later entries keep their
   // positions when read back; empty entries at the end are left out.
   const int lastUsed = LastUsedPosition(LastValues->GetCount(), [this](int i) { return *LastValues->GetValue(i); });
@@ -75,9 +74,9 @@ void OvixSmart::SaveLastValues() {
 void OvixSmart::CopyToLast() {
   LastValues->ClearValues();
   // Gaps before a used slot stay as all-zero entries: comparison pairs entries by position.
-  const int lastUsed = LastUsedPosition(kAttributeSlots, [this](int i) { return SmartData->Values[i]; });
+  const int lastUsed = LastUsedPosition(kOvixSmartSlotCount, [this](int i) { return SmartData.Values[i]; });
   for (int i = 0; i <= lastUsed; ++i) {
-    const OvixSmartValue& entry = SmartData->Values[i];
+    const OvixSmartValue& entry = SmartData.Values[i];
     AppendCopy(*LastValues, entry.Id != 0 ? entry : OvixSmartValue{});
   }
 }
@@ -86,13 +85,13 @@ bool OvixSmart::CompareToLast() {
   Refresh(true);
   const int count = LastValues->GetCount();
   bool unchanged = count != 0;
-  if (count == 0 || count > kAttributeSlots) {
+  if (count == 0 || count > kOvixSmartSlotCount) {
     EventSmartChange(nullptr, nullptr);
     return unchanged;
   }
   for (int i = 0; i < count; ++i) {
     OvixSmartValue* last = LastValues->GetValue(i);
-    OvixSmartValue* current = &SmartData->Values[i];
+    OvixSmartValue* current = &SmartData.Values[i];
     if (last->Id == 0 || current->Id == 0) continue;
     if (last->Id != current->Id || last->Value != current->Value) {
       EventSmartChange(last, current);

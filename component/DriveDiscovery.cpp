@@ -1,6 +1,7 @@
 // Drive discovery: probing drive numbers from 0 up with IDENTIFY DEVICE, and turning the
 // identification words into model, firmware and serial texts.
 #include <cstring>
+#include <memory>
 
 #include "OvixSmartU.h"
 #include "SmartChannel.h"
@@ -31,18 +32,13 @@ constexpr int kLongestTextWords = 20;
 void OvixSmart::ReadDevices() {
   const bool win9x = IsWin9xFamily();
   for (int drive = 0; drive <= kLastDriveNumber; ++drive) {
-    HANDLE device = OpenDriveOfFamily(drive, win9x);
-    if (device == INVALID_HANDLE_VALUE) return;
-    auto* info = new OvixDriveInfo;
+    const ScopedDevice device(OpenDriveOfFamily(drive, win9x));
+    if (!device.IsOpen()) return;
+    auto info = std::make_unique<OvixDriveInfo>();
     info->Number = drive;
-    const bool identified = GetIdentify(device, info);
-    if (identified) {
-      Drives->AddDrive(info);
-    } else {
-      delete info;
-    }
-    CloseHandle(device);
-    if (!identified) return;
+    if (!GetIdentify(device.Get(), info.get())) return;
+    Drives->AddDrive(info.get());
+    info.release();  // the list owns it now
   }
 }
 
@@ -77,9 +73,9 @@ void OvixSmart::GetIdentifyStr(char* Destination, const std::uint16_t* Words, in
   while (length > 0 && Destination[length - 1] == ' ') Destination[--length] = '\0';
 }
 
-int OvixSmart::GetDriveCount() { return Drives->GetCount(); }
+int OvixSmart::GetDriveCount() const { return Drives->GetCount(); }
 
-OvixDriveInfo* OvixSmart::GetDriveInfo(int Index) {
+OvixDriveInfo* OvixSmart::GetDriveInfo(int Index) const {
   if (Index < 0 || Index >= Drives->GetCount()) return nullptr;
   return Drives->GetDrive(Index);
 }

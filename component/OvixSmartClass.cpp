@@ -24,10 +24,15 @@ T FromValue(const TPropertyValue& value) {
   }
 }
 
-// Getters are read through a const component; Temperature's getter reads the drive, which is
-// what a stored Temperature has always meant.
-template <typename Getter>
-std::function<TPropertyValue(const TComponent&)> Reader(Getter get) {
+// Getters are read through a const component.
+template <typename T>
+std::function<TPropertyValue(const TComponent&)> Reader(T (OvixSmart::*get)() const) {
+  return [get](const TComponent& component) { return ToValue((static_cast<const OvixSmart&>(component).*get)()); };
+}
+
+// Temperature's getter reads the drive, which is what a stored Temperature has always meant; it
+// is the one property whose reading changes the component.
+std::function<TPropertyValue(const TComponent&)> DriveReader(int (OvixSmart::*get)()) {
   return [get](const TComponent& component) {
     auto& smart = const_cast<OvixSmart&>(static_cast<const OvixSmart&>(component));
     return ToValue((smart.*get)());
@@ -70,7 +75,7 @@ TComponentClassInfo OvixSmartClassInfo() {
           {"SelftestSupportShortExt", K::Boolean, false, Reader(&C::GetSelftestSupportShortExtended),
            Writer(&C::SetSelftestSupportShortExt)},
           {"Serial", K::String, kNoDefault, Reader(&C::GetSerial), Writer(&C::SetSerial)},
-          {"Temperature", K::Integer, 0LL, Reader(&C::GetTemperature), Writer(&C::SetTemperature)},
+          {"Temperature", K::Integer, 0LL, DriveReader(&C::GetTemperature), Writer(&C::SetTemperature)},
           {"WarningLimit", K::Integer, 90LL, Reader(&C::GetWarningLimit), Writer(&C::SetWarningLimit)},
       },
   };

@@ -13,10 +13,6 @@ constexpr int kDefaultWarningLimit = 90;
 constexpr std::uint8_t kTemperatureId = 194;
 constexpr char kNoDriveSelected[] = "No drive selected";
 
-constexpr std::uint8_t kSelfTestSupported = 0x10;
-constexpr std::uint8_t kConveyanceSelfTestSupported = 0x20;
-constexpr std::uint8_t kSelectiveSelfTestSupported = 0x40;
-
 // Form texts can create the component as soon as a host links it.
 const struct OvixSmartClassRegistration {
   OvixSmartClassRegistration() { RegisterClass(OvixSmartClassInfo()); }
@@ -30,14 +26,11 @@ OvixSmart::OvixSmart(TComponent* AOwner) : TComponent(AOwner) {
   DataValid = false;
   FWarningLimit = kDefaultWarningLimit;
   FLogFile = false;
-  // Zero-filled, so a component that has not read its drive reports no attribute and no capability.
-  SmartData = new OvixSmartReport{};
-  SmartLimits = new OvixSmartLimits{};
-  SmartLog = new OvixSmartLog{};
-  Drives = new OvixDriveInfoList;
-  CurrentValueInfo = nullptr;
+  // The sectors start zero-filled, so a component that has not read its drive reports no
+  // attribute and no capability.
+  Drives = std::make_unique<OvixDriveInfoList>();
   ReadDevices();
-  AttributeNames = new TStringList;
+  AttributeNames = std::make_unique<TStringList>();
   AppendAttributeNames(*AttributeNames);
 
   // AutoRead is still off, so choosing the first drive with a model sends nothing.
@@ -48,18 +41,10 @@ OvixSmart::OvixSmart(TComponent* AOwner) : TComponent(AOwner) {
       break;
     }
   }
-  LastValues = new OvixSmartValueList;
+  LastValues = std::make_unique<OvixSmartValueList>();
 }
 
-OvixSmart::~OvixSmart() {
-  delete LastValues;
-  delete Drives;
-  delete AttributeNames;
-  delete SmartData;
-  delete SmartLimits;
-  delete SmartLog;
-  delete CurrentValueInfo;
-}
+OvixSmart::~OvixSmart() = default;
 
 void OvixSmart::Loaded() {
   TComponent::Loaded();
@@ -70,7 +55,8 @@ void OvixSmart::SetCurrentDrive(int Index) {
   FCurrentDrive = (Index < 0 || Index >= GetDriveCount()) ? kNoDrive : Index;
   if (!FAutoRead) return;
   Refresh(true);
-  FErrorCount = FErrorLoggingCapability ? SmartLog->DeviceErrorCount : 0xFFFFFFFFu;
+  FErrorCount = FErrorLoggingCapability ? SmartLog.DeviceErrorCount : 0xFFFFFFFFu;
+  FSerialNamesDrive = FCurrentDrive != kNoDrive;
   if (FCurrentDrive == kNoDrive) {
     FModel = FFirmware = FSerial = kNoDriveSelected;
   } else {
@@ -93,7 +79,7 @@ void OvixSmart::SetAutoRead(bool Value) {
 int OvixSmart::GetTemperature() {
   if (!FAutoRead) return -1;
   if (!Refresh(true)) return -1;
-  for (const OvixSmartValue& entry : SmartData->Values) {
+  for (const OvixSmartValue& entry : SmartData.Values) {
     // Drives keep the current temperature in the lowest raw byte; the bytes above it hold the
     // lowest and highest temperatures seen, so reading more than one byte gives nonsense.
     if (entry.Id == kTemperatureId) return entry.Raw[0];
@@ -101,16 +87,18 @@ int OvixSmart::GetTemperature() {
   return -1;
 }
 
-int OvixSmart::GetRevision() { return SmartData->Revision; }
+int OvixSmart::GetRevision() const { return SmartData.Revision; }
 
-bool OvixSmart::GetFullRange() { return FFullRange; }
+bool OvixSmart::GetFullRange() const { return FFullRange; }
 
-bool OvixSmart::GetSelftestSupportShortExtended() { return (SmartData->OfflineCapability & kSelfTestSupported) != 0; }
-
-bool OvixSmart::GetSelftestSupportConveyance() {
-  return (SmartData->OfflineCapability & kConveyanceSelfTestSupported) != 0;
+bool OvixSmart::GetSelftestSupportShortExtended() const {
+  return (SmartData.OfflineCapability & kOvixShortExtendedSelfTestSupported) != 0;
 }
 
-bool OvixSmart::GetSelftestSupportSelective() {
-  return (SmartData->OfflineCapability & kSelectiveSelfTestSupported) != 0;
+bool OvixSmart::GetSelftestSupportConveyance() const {
+  return (SmartData.OfflineCapability & kOvixConveyanceSelfTestSupported) != 0;
+}
+
+bool OvixSmart::GetSelftestSupportSelective() const {
+  return (SmartData.OfflineCapability & kOvixSelectiveSelfTestSupported) != 0;
 }

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int kAttributeSlots = 30;
-constexpr std::uint8_t kErrorLoggingSupported = 0x01;
-
 }  // namespace
 
 bool OvixSmart::Refresh(bool Check) {
@@ -20,10 +17,11 @@ bool OvixSmart::Refresh(bool Check) {
   ScopedDevice device(OpenDriveOfFamily(drive, win9x));
   if (!device.IsOpen()) return false;
   if (!EnableSmart(device.Get(), drive, win9x)) return false;
-  if (!GetSmartValues(device.Get(), static_cast<unsigned char>(drive), SmartData)) return false;
+  if (!GetSmartValues(device.Get(), static_cast<unsigned char>(drive), &SmartData)) return false;
 
-  FFullRange = IsFullRange(*SmartData);
-  const bool limitsRead = GetSmartLimits(device.Get(), static_cast<unsigned char>(drive), SmartLimits);
+  FFullRange = IsFullRange(SmartData);
+  SlotVerdicts = {};
+  const bool limitsRead = GetSmartLimits(device.Get(), static_cast<unsigned char>(drive), &SmartLimits);
   DataValid = true;
   if (Check) {
     CheckWarnings();
@@ -31,22 +29,24 @@ bool OvixSmart::Refresh(bool Check) {
     if (limitsRead) CheckLimits();
   }
 
-  FErrorLoggingCapability = (SmartData->ErrorLogCapability & kErrorLoggingSupported) != 0;
-  if (FErrorLoggingCapability) GetSmartLog(device.Get(), static_cast<unsigned char>(drive), SmartLog);
+  FErrorLoggingCapability = (SmartData.ErrorLogCapability & kOvixErrorLoggingSupported) != 0;
+  if (FErrorLoggingCapability) GetSmartLog(device.Get(), static_cast<unsigned char>(drive), &SmartLog);
   return true;
 }
 
 void OvixSmart::CheckWarnings() {
   if (!DataValid) return;
-  for (int i = 0; i < kAttributeSlots; ++i) {
-    if (IsBelowWarning(*GetSmartValueInfo(i), FFullRange, FWarningLimit)) EventSmartWarning(GetSmartValueInfo(i));
+  for (int i = 0; i < kOvixSmartSlotCount; ++i) {
+    SlotVerdicts[i].BelowWarning = IsBelowWarning(*GetSmartValueInfo(i), FFullRange, FWarningLimit);
+    if (SlotVerdicts[i].BelowWarning) EventSmartWarning(GetSmartValueInfo(i));
   }
 }
 
 void OvixSmart::CheckLimits() {
   if (!DataValid) return;
-  for (int i = 0; i < kAttributeSlots; ++i) {
-    if (IsBelowLimit(*GetSmartValueInfo(i), FFullRange)) EventSmartLimit(GetSmartValueInfo(i));
+  for (int i = 0; i < kOvixSmartSlotCount; ++i) {
+    SlotVerdicts[i].BelowThreshold = IsBelowLimit(*GetSmartValueInfo(i), FFullRange);
+    if (SlotVerdicts[i].BelowThreshold) EventSmartLimit(GetSmartValueInfo(i));
   }
 }
 

@@ -190,6 +190,5 @@ inline constexpr std::array<std::string_view, 16> kDeviceStateTexts = {
 
 // Summary text: the first field for an attribute whose ID has no name.
 inline constexpr std::string_view kVendorSpecificName = "Vendor specific: ";
-inline constexpr int kAttributeSlots = 30;
 
 }  // namespace ovix::report

@@ -2,26 +2,18 @@
 // component, written whole to a file.
 #include <string>
 
+#include "OvixSmartHost.h"
 #include "OvixSmartU.h"
 #include "ReportLines.h"
 #include "ReportTables.h"
-#include "SafeFileName.h"
 #include "SysUtils.h"
 
 using namespace ovix::report;
 
-namespace {
-
-// The serial comes from the drive; made safe, a hostile one cannot turn the generated name into
-// a path elsewhere, and an ordinary one passes unchanged.
-std::string GeneratedReportName(const std::string& serial) {
-  return FormatDateTime("yyyymmdd-hhnn - ", Now()) + SafeFileNameComponent(serial) + ".txt";
-}
-
-}  // namespace
-
 void OvixSmart::SaveReport(std::string FileName) {
-  if (FileName.empty()) FileName = GeneratedReportName(FSerial);
+  // The serial comes from the drive; the name makes a hostile one safe, so that it cannot turn
+  // the generated name into a path elsewhere.
+  if (FileName.empty()) FileName = OvixReportFileName(FSerial, Now());
 
   TStringList lines;
   lines.Add(std::string(kInformationBanner));
@@ -31,19 +23,19 @@ void OvixSmart::SaveReport(std::string FileName) {
   lines.Add("");
 
   lines.Add(std::string(kDataBanner));
-  AddGeneralValues(lines, *SmartData);
+  AddGeneralValues(lines, SmartData);
   lines.Add("");
 
-  lines.Add(std::string(kRevisionLabel) + IntToStr(SmartData->Revision));
+  lines.Add(std::string(kRevisionLabel) + IntToStr(SmartData.Revision));
   lines.Add(std::string(kAttributesTitle));
   lines.Add(std::string(kAttributeHeader));
-  for (int position = 0; position < kAttributeSlots; ++position) {
+  for (int position = 0; position < kOvixSmartSlotCount; ++position) {
     const OvixSmartValueInfo* info = GetSmartValueInfo(position);
     if (info->Id != 0) lines.Add(AttributeLine(*info));
   }
   lines.Add("");
 
-  AddErrorLogSection(&lines, SmartLog);
+  AddErrorLogSection(&lines, &SmartLog);
   lines.Add("");
 
   lines.SaveToFile(FileName);

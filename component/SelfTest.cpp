@@ -7,18 +7,15 @@
 
 namespace {
 
-constexpr std::uint8_t kShortExtendedSupported = 0x10;
-constexpr std::uint8_t kConveyanceSupported = 0x20;
-
 struct SelfTestCapability {
   OvixSmartSelfTest Kind;
   std::uint8_t OfflineCapabilityBit;
 };
 
 constexpr SelfTestCapability kSelfTestCapabilities[] = {
-    {stShort, kShortExtendedSupported},
-    {stExtended, kShortExtendedSupported},
-    {stConveyance, kConveyanceSupported},
+    {stShort, kOvixShortExtendedSelfTestSupported},
+    {stExtended, kOvixShortExtendedSelfTestSupported},
+    {stConveyance, kOvixConveyanceSelfTestSupported},
 };
 
 // Kinds without an entry are passed to the drive unchecked, which then decides on its own.
@@ -37,13 +34,10 @@ bool OvixSmart::StartSmartSelfTest(void* Device, unsigned char Drive, OvixSmartS
 }
 
 bool OvixSmart::SelfTest(OvixSmartSelfTest Kind) {
-  if (!DriveOffers(Kind, SmartData->OfflineCapability)) return false;
+  if (!DriveOffers(Kind, SmartData.OfflineCapability)) return false;
   const bool win9x = IsWin9xFamily();
-  HANDLE device = OpenDriveOfFamily(FCurrentDrive, win9x);
-  if (device == INVALID_HANDLE_VALUE) return false;
-  bool started = false;
-  if (EnableSmart(device, FCurrentDrive, win9x))
-    started = StartSmartSelfTest(device, static_cast<unsigned char>(FCurrentDrive), Kind);
-  CloseHandle(device);
-  return started;
+  const ScopedDevice device(OpenDriveOfFamily(FCurrentDrive, win9x));
+  if (!device.IsOpen()) return false;
+  return EnableSmart(device.Get(), FCurrentDrive, win9x) &&
+         StartSmartSelfTest(device.Get(), static_cast<unsigned char>(FCurrentDrive), Kind);
 }

@@ -38,7 +38,7 @@ static_assert(std::size(kSelfTestStatusTexts) == kCouldNotRead + 1);
 
 std::uint8_t OvixSmart::GetSmartSelftestStatus(std::uint32_t* Percentage) {
   if (!Refresh(false)) return kCouldNotRead;
-  const std::uint8_t status = SmartData->SelfTestStatus;
+  const std::uint8_t status = SmartData.SelfTestStatus;
   if (Percentage != nullptr) *Percentage = (status & 0x0Fu) * kPercentPerStep;
   return static_cast<std::uint8_t>(status >> 4);
 }

@@ -2,9 +2,10 @@
 // S.M.A.R.T. pass-through. Nothing here keeps state; every request takes and frees its own pages.
 #include "SmartChannel.h"
 
-#include <cstdio>
+#include <string>
 #include <cstring>
 
+#include "OvixSmartHost.h"
 #include "OvixSmartU.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr DWORD kWin9xFamilyBit = 0x80000000u;
 constexpr BYTE kMasterDevice = 0xA0;
 constexpr BYTE kSlaveSelect = 0x10;
 constexpr char kWin9xSmartDevice[] = "\\\\.\\SMARTVSD";
-constexpr char kPhysicalDriveFormat[] = "\\\\.\\PhysicalDrive%u";
 
 // One page-allocator block, given back on every path out of a request.
 class PageBlock {
@@ -44,13 +44,8 @@ BYTE DeviceHeadFor(int drive) { return (drive & 1) != 0 ? (kMasterDevice | kSlav
 bool IsWin9xFamily() { return (GetVersion() & kWin9xFamilyBit) != 0; }
 
 HANDLE OpenDriveOfFamily(int drive, bool win9x) {
-  char path[sizeof(kPhysicalDriveFormat) + 16];
-  if (win9x) {
-    std::snprintf(path, sizeof(path), "%s", kWin9xSmartDevice);
-  } else {
-    std::snprintf(path, sizeof(path), kPhysicalDriveFormat, static_cast<unsigned>(drive));
-  }
-  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  const std::string path = win9x ? std::string(kWin9xSmartDevice) : OvixDevicePath(drive);
+  return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                      0, nullptr);
 }
 

@@ -11,7 +11,7 @@ using namespace ovix::report;
 // The framework's comma text does the quoting: names with spaces are quoted, numbers stay bare.
 std::string OvixSmart::AsString() {
   TStringList lines;
-  for (int position = 0; position < kAttributeSlots; ++position) {
+  for (int position = 0; position < kOvixSmartSlotCount; ++position) {
     const OvixSmartValueInfo* info = GetSmartValueInfo(position);
     if (info->Id == 0) {
       lines.Add("");

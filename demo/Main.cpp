@@ -17,7 +17,6 @@ const struct MainFormRegistration {
   MainFormRegistration() { RegisterFormClass<TfrmMain>("TfrmMain"); }
 } kMainFormRegistration;
 
-constexpr int kAttributeSlots = 30;
 
 constexpr char kSmartListHint[] =
     "This list shows all 30 items the drive reports.\r\n"
@@ -183,7 +182,7 @@ void TfrmMain::lvwDrivesSelectItem(TObject*, TListItem* Item, bool Selected) {
   UpdateBracket bracket(rows);
   rows->Clear();
   if (!Selected) return;
-  for (int i = 0; i < kAttributeSlots; ++i) {
+  for (int i = 0; i < kOvixSmartSlotCount; ++i) {
     const OvixSmartValueInfo* info = OvixSmart1->GetSmartValueInfo(i);
     if (info == nullptr) continue;
     TListItem* row = rows->Add();

@@ -12,7 +12,8 @@
 #include "DemoSettings.h"
 #include "Forms.h"
 #include "Main.h"
-#include "WinApi.h"
+#include "OvixPlatform.h"
+#include "OvixSmartHost.h"
 
 namespace {
 
@@ -42,13 +43,7 @@ void ReportStartupError(const std::string& message) {
 // where a user who started the program from a terminal sees it.
 void ExplainMissingDrives() {
   if (frmMain->OvixSmart1->GetDriveCount() > 0) return;
-  HANDLE device = CreateFileA("\\\\.\\PhysicalDrive0", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  if (device != INVALID_HANDLE_VALUE) {
-    CloseHandle(device);
-    return;
-  }
-  if (GetLastError() == ERROR_ACCESS_DENIED) {
+  if (OvixProbeDriveAccess(0, ovix::platform::RequestLog()).AccessDenied()) {
     std::cerr << kProgram << ": no drive could be read: access denied; reading S.M.A.R.T. data needs root or "
               << "CAP_SYS_RAWIO\n";
   }

@@ -1,4 +1,4 @@
-# Configures the files that name install paths (man pages, the metrics service) for one prefix.
+# Configures the files that name install paths (man pages, the services) for one prefix.
 # Run at configure time for the build tree (OVIX_OUTPUT set) and at install time for the prefix
 # actually installed to (cmake --install --prefix, or /usr when cpack builds the .deb), so that
 # the installed files always name the paths they were installed under.
@@ -29,12 +29,15 @@ endif()
 foreach(page IN LISTS OVIX_PAGES)
   configure_file("${OVIX_SOURCE_DIR}/docs/man/${page}.1.in" "${staging}/man/${page}.1" @ONLY)
 endforeach()
-# The metrics service runs the command-line tool, so it comes with the tool's page.
+# The metrics and watch services run the command-line tool, so they come with the tool's page.
+set(services ovixsmart-metrics ovixsmart-watch)
 set(with_service FALSE)
 if("ovixsmart" IN_LIST OVIX_PAGES)
   set(with_service TRUE)
-  configure_file("${OVIX_SOURCE_DIR}/packaging/systemd/ovixsmart-metrics.service.in"
-                 "${staging}/systemd/ovixsmart-metrics.service" @ONLY)
+  foreach(service IN LISTS services)
+    configure_file("${OVIX_SOURCE_DIR}/packaging/systemd/${service}.service.in"
+                   "${staging}/systemd/${service}.service" @ONLY)
+  endforeach()
 endif()
 
 if(NOT OVIX_OUTPUT)
@@ -42,7 +45,9 @@ if(NOT OVIX_OUTPUT)
     file(INSTALL "${staging}/man/${page}.1" DESTINATION "${OVIX_PREFIX}/${OVIX_MANDIR}/man1")
   endforeach()
   if(with_service)
-    file(INSTALL "${staging}/systemd/ovixsmart-metrics.service" DESTINATION "${OVIX_FULL_SYSTEMD_UNIT_DIR}")
+    foreach(service IN LISTS services)
+      file(INSTALL "${staging}/systemd/${service}.service" DESTINATION "${OVIX_FULL_SYSTEMD_UNIT_DIR}")
+    endforeach()
   endif()
   file(REMOVE_RECURSE "${staging}")
 endif()

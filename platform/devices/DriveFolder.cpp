@@ -64,7 +64,8 @@ std::vector<DriveImage> LoadDriveFolder(const std::string& directory) {
     try {
       drives.push_back(KindOf(name)->parse(ReadWholeFile(path)));
     } catch (const std::exception& e) {
-      throw std::runtime_error(path.string() + ": " + e.what());
+      // With '/' between folder and name on every system, as the caller wrote the folder.
+      throw std::runtime_error(path.generic_string() + ": " + e.what());
     }
   }
   return drives;

@@ -161,7 +161,11 @@ TDateTime Now() {
   // localtime_r alone need not notice a changed time zone.
   tzset();
   tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now.tv_sec);  // the same call, arguments the other way round
+#else
   localtime_r(&now.tv_sec, &local);
+#endif
   return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                         // A leap second shows as the last second of its minute.
                         local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));

@@ -1,15 +1,15 @@
 // Whole-file load and save of TStringList. Saving goes through a temporary file beside the
-// target that is renamed over it, so a failed write never leaves a half-written file behind;
-// links are followed, and a pipe or a device is written into.
+// target that is renamed over it (SaveTemporary), so a failed or killed write never leaves a
+// half-written file behind; links are followed, and a pipe or a device is written into.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
-#include <random>
 
 #include "Classes.h"
+#include "SaveTemporary.h"
 #include "SysUtils.h"
 
 namespace {
@@ -35,40 +35,6 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string FolderOf(const std::string& fileName) {
-  const std::size_t slash = fileName.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return fileName.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& fileName) {
-  const std::size_t slash = fileName.rfind('/');
-  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-}
-
-std::string RandomSuffix() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  static const char kDigits[] = "0123456789abcdef";
-  std::uint64_t bits = generator();
-  std::string suffix;
-  for (int i = 0; i < 12; ++i, bits >>= 4) suffix += kDigits[bits & 15];
-  return suffix;
-}
-
-// A new, empty file of a unique name in the target's folder (the same file system, so that the
-// rename is atomic). The kernel applies the umask to 0666, as for any newly created file.
-int CreateTemporaryBeside(const std::string& target, std::string& temporaryName) {
-  // The base name is shortened so that the temporary's name stays within the name limit.
-  const std::string prefix = FolderOf(target) + "/." + BaseNameOf(target).substr(0, 200) + ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryName = prefix + RandomSuffix() + ".tmp";
-    const int fd = open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -93,7 +59,8 @@ bool FollowLinks(const std::string& fileName, std::string& target) {
     const ssize_t length = readlink(target.c_str(), link, sizeof link);
     if (length <= 0 || static_cast<std::size_t>(length) == sizeof link) return false;
     const std::string next(link, static_cast<std::size_t>(length));
-    target = next.front() == '/' ? next : FolderOf(target) + "/" + next;
+    const std::size_t slash = target.rfind('/');
+    target = next.front() == '/' || slash == std::string::npos ? next : target.substr(0, slash + 1) + next;
   }
   return false;
 }
@@ -103,10 +70,6 @@ bool IsSpecialFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
-
-// Flushes the data to the device before the rename makes it the target; file systems that
-// cannot sync this kind of file (EINVAL) have nothing to flush.
-bool Flush(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
 
 }  // namespace
 
@@ -144,25 +107,17 @@ void SaveBytesToFile(const std::string& fileName, const std::string& bytes) {
     return;
   }
 
-  std::string temporaryName;
-  FileDescriptor file(CreateTemporaryBeside(target, temporaryName));
-  if (file.Get() < 0) throw EFCreateError("Cannot create file " + fileName);
+  SaveTemporary file(target);
+  if (!file.IsOpen()) throw EFCreateError("Cannot create file " + fileName);
 
   // A file that is replaced keeps its permission bits.
   struct stat previous {};
   if (stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) {
-    fchmod(file.Get(), previous.st_mode & 07777);
+    fchmod(file.Descriptor(), previous.st_mode & 07777);
   }
 
-  const bool written = WriteAll(file.Get(), bytes) && Flush(file.Get());
-  if (!file.Close() || !written) {
-    unlink(temporaryName.c_str());
-    throw EWriteError("Stream write error");
-  }
-  if (rename(temporaryName.c_str(), target.c_str()) != 0) {
-    unlink(temporaryName.c_str());
-    throw EFCreateError("Cannot create file " + fileName);
-  }
+  if (!file.WriteAndSync(bytes)) throw EWriteError("Stream write error");
+  if (!file.ReplaceTarget()) throw EFCreateError("Cannot create file " + fileName);
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const { SaveBytesToFile(fileName, GetText()); }

@@ -82,6 +82,7 @@ constexpr ErrorCode kErrorCodes[] = {
     {DeviceError::AccessDenied, ERROR_ACCESS_DENIED},
     {DeviceError::NotReady, ERROR_NOT_READY},
     {DeviceError::InvalidFunction, ERROR_INVALID_FUNCTION},
+    {DeviceError::NotSupported, ERROR_NOT_SUPPORTED},
     {DeviceError::InvalidParameter, ERROR_INVALID_PARAMETER},
     {DeviceError::DriveAborted, ERROR_IO_DEVICE},
     {DeviceError::IoDevice, ERROR_IO_DEVICE},

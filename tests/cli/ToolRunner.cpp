@@ -1,22 +1,32 @@
-// fork/exec of the tool with its standard output on a pipe or a pseudo-terminal.
+// fork/exec of the tool with its standard output on a pipe or a pseudo-terminal, or in the
+// background with its output in files (Windows starts it in windows/ToolProcess.cpp), and the
+// golden files.
 #include "ToolRunner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
 #include <functional>
+
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "TestDrives.h"
 
 namespace ovix::testing {
 
+#ifndef _WIN32
 namespace {
 
 // `interrupt`: called after each piece of standard output arrives.
@@ -111,6 +121,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& wo
   run.Status = StatusOf(waitStatus);
   return run;
 }
+#endif
 
 }  // namespace
 
@@ -122,6 +133,61 @@ ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::strin
 ToolRun RunOvixSmartInterrupted(const std::vector<std::string>& arguments, const std::string& marker,
                                 StandardOutput output) {
   return RunTool(arguments, "", output, marker);
+}
+
+BackgroundTool::BackgroundTool(const std::vector<std::string>& arguments, const std::string& outputFolder)
+    : errFile_(outputFolder + "/stderr") {
+  // Opened here, so that no output of an earlier run is taken for this one's.
+  const int out = open((outputFolder + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0 || err < 0) throw std::runtime_error("cannot create the output files in " + outputFolder);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    ExecTool(arguments, "");
+  }
+  close(out);
+  close(err);
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+}
+
+BackgroundTool::~BackgroundTool() {
+  if (status_ == -1 && Wait(0) == -1) {
+    kill(pid_, SIGKILL);
+    Wait(10);
+  }
+}
+
+void BackgroundTool::Signal(int signal) const { kill(pid_, signal); }
+
+std::string BackgroundTool::Err() const {
+  try {
+    return ReadFileBytes(errFile_);
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+bool BackgroundTool::WaitForError(const std::string& text, double seconds) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (Err().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+int BackgroundTool::Wait(double seconds) {
+  if (status_ != -1) return status_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int waitStatus = 0;
+    const pid_t done = waitpid(pid_, &waitStatus, WNOHANG);
+    if (done == pid_) return status_ = StatusOf(waitStatus);
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 std::string GoldenPath(const std::string& name) { return std::string(OVIX_CLI_GOLDEN) + "/" + name; }

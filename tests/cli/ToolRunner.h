@@ -22,6 +22,29 @@ ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::strin
 ToolRun RunOvixSmartInterrupted(const std::vector<std::string>& arguments, const std::string& marker,
                                 StandardOutput output = StandardOutput::Pipe);
 
+// The tool running in the background, standard output and error into files, for tests that
+// signal it (watch).
+class BackgroundTool {
+ public:
+  BackgroundTool(const std::vector<std::string>& arguments, const std::string& outputFolder);
+  ~BackgroundTool();  // kills it when it still runs
+  BackgroundTool(const BackgroundTool&) = delete;
+  BackgroundTool& operator=(const BackgroundTool&) = delete;
+
+  int Pid() const { return pid_; }
+  void Signal(int signal) const;
+  // Waits up to `seconds` for standard error to hold `text`; false when it never did.
+  bool WaitForError(const std::string& text, double seconds) const;
+  std::string Err() const;
+  // Exit status (128 + signal when killed), or -1 when it has not ended within `seconds`.
+  int Wait(double seconds);
+
+ private:
+  int pid_ = -1;
+  int status_ = -1;
+  std::string errFile_;
+};
+
 // tests/cli/golden/<name>
 std::string GoldenPath(const std::string& name);
 // Compares with a golden file byte for byte. With OVIX_UPDATE_GOLDEN=1 in the environment the

@@ -33,8 +33,13 @@ int EntriesIn(const std::string& folder) {
 // Sets an environment variable for the tool runs of one test.
 class ScopedEnvironment {
  public:
+#ifdef _WIN32
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) { _putenv_s(name, value.c_str()); }
+  ~ScopedEnvironment() { _putenv_s(name_, ""); }
+#else
   ScopedEnvironment(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
   ~ScopedEnvironment() { unsetenv(name_); }
+#endif
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
@@ -60,7 +65,12 @@ TEST(Report, AHostileSerialNamesTheFileThatWasWrittenInTheCurrentFolder) {
   const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "report"}, dir.Path());
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::smatch name;
+#ifdef _WIN32
+  // Windows drops trailing dots from a name, so they are made safe too.
+  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - \\.\\._x___\\.txt)\n"))) << run.Out;
+#else
   ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - \\.\\._x_\\.\\.\\.txt)\n"))) << run.Out;
+#endif
   EXPECT_TRUE(fs::is_regular_file(dir.File(name[1])));
   EXPECT_EQ(EntriesIn(dir.Path()), 1);
 }
@@ -68,7 +78,11 @@ TEST(Report, AHostileSerialNamesTheFileThatWasWrittenInTheCurrentFolder) {
 TEST(Report, StandardOutputGetsTheSameBytesAsAFileAndNoScratchFileStays) {
   TempDir dir;
   TempDir scratch;
+#ifdef _WIN32
+  const ScopedEnvironment tmpdir("TMP", scratch.Path());
+#else
   const ScopedEnvironment tmpdir("TMPDIR", scratch.Path());
+#endif
   const ToolRun toFile = RunOvixSmart({"--sample", "-d", "2", "report", "-o", dir.File("r.txt")});
   EXPECT_EQ(toFile.Status, 4) << "the failing drive's report still carries its health";
   EXPECT_EQ(toFile.Out, dir.File("r.txt") + "\n");
@@ -215,6 +229,7 @@ TEST(Track, AStateFolderThatIsAFileFailsWithFileStatus) {
   EXPECT_EQ(run.Err.rfind("ovixsmart: cannot use the state folder " + dir.File("taken") + ": ", 0), 0u) << run.Err;
 }
 
+#ifndef _WIN32  // a pseudo-terminal; the Windows console has its own test
 TEST(SelfTest, ATerminalGetsABarRedrawnInPlace) {
   const ToolRun run = RunOvixSmart({"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "1"}, "",
                                    StandardOutput::Terminal);
@@ -228,6 +243,7 @@ TEST(SelfTest, ATerminalGetsABarRedrawnInPlace) {
   EXPECT_TRUE(run.Out.ends_with("OK: No error or never run\r\n")) << run.Out;
   EXPECT_EQ(run.Out.find("In progress:"), std::string::npos);
 }
+#endif
 
 // Drive 3's test shows 60% remaining and does not move within one run: the wait gives up.
 TEST(SelfTest, WaitingGivesUpWhenTheTestStandsStill) {

@@ -15,7 +15,12 @@ struct Case {
   std::string noDrive;
 };
 
+#ifdef _WIN32
+const std::string kNeedsRoot =
+    "access denied; reading S.M.A.R.T. data needs Administrator rights: run ovixsmart as Administrator";
+#else
 const std::string kNeedsRoot = "access denied; reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
+#endif
 
 const Case kCases[] = {
     {"open refused for lack of privilege", {false, ERROR_ACCESS_DENIED, false}, "drive 1: " + kNeedsRoot,
@@ -44,7 +49,7 @@ TEST(DriveDiagnosis, EachCauseHasItsMessage) {
 
 TEST(DriveDiagnosis, RequestsCountOnlyOnTheDrivesOwnPathAndOnlyWhenDenied) {
   ovix::platform::DeviceRequest denied;
-  denied.Path = DevicePath(3);
+  denied.Path = OvixDevicePath(3);
   denied.Succeeded = false;
   denied.Error = ERROR_ACCESS_DENIED;
   ovix::platform::DeviceRequest otherFailure = denied;
@@ -53,7 +58,7 @@ TEST(DriveDiagnosis, RequestsCountOnlyOnTheDrivesOwnPathAndOnlyWhenDenied) {
   EXPECT_TRUE(ProbeDrive(3, {otherFailure, denied}).RequestDenied);
   EXPECT_FALSE(ProbeDrive(4, {denied}).RequestDenied);
   EXPECT_FALSE(ProbeDrive(3, {otherFailure}).RequestDenied);
-  EXPECT_EQ(DevicePath(3), "\\\\.\\PhysicalDrive3");
+  EXPECT_EQ(OvixDevicePath(3), "\\\\.\\PhysicalDrive3");
 }
 
 }  // namespace

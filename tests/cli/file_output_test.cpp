@@ -1,6 +1,8 @@
 // Atomic replacement of the files the tool writes (metrics for the textfile collector).
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 
@@ -26,17 +28,21 @@ TEST(ReplaceFileAtomically, ReplacesTheTargetAndLeavesNoTemporaryBehind) {
   TempDir dir;
   const std::string target = dir.File("ovixsmart.prom");
   WriteFileBytes(target, "old contents, longer than the new ones\n");
+#ifndef _WIN32
   const mode_t previous = umask(022);
+#endif
   ReplaceFileAtomically(target, "new\n");
-  umask(previous);
-
   EXPECT_EQ(ReadFileBytes(target), "new\n");
   EXPECT_EQ(EntriesIn(dir.Path()), 1);
+#ifndef _WIN32  // POSIX permission bits
+  umask(previous);
   struct stat info {};
   ASSERT_EQ(stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u) << "the collector may run as another user";
+#endif
 }
 
+#ifndef _WIN32  // symbolic links as POSIX systems have them
 TEST(ReplaceFileAtomically, ALinkStaysAndTheFileItNamesIsReplaced) {
   TempDir dir;
   const std::string real = dir.File("real.prom");
@@ -48,6 +54,7 @@ TEST(ReplaceFileAtomically, ALinkStaysAndTheFileItNamesIsReplaced) {
   EXPECT_EQ(ReadFileBytes(real), "new\n");
   EXPECT_EQ(EntriesIn(dir.Path()), 2);
 }
+#endif
 
 TEST(ReplaceFileAtomically, AMissingFolderFailsWithFileStatusAndTheTargetsName) {
   TempDir dir;

@@ -8,6 +8,7 @@
 
 #include "OvixSmartU.h"
 #include "TestDrives.h"
+#include "channel_requests.h"
 #include "smart_test_support.h"
 
 namespace ovix::testing {
@@ -16,52 +17,6 @@ namespace {
 using platform::AllocatedBlockCount;
 using platform::OpenDeviceCount;
 using platform::RequestLog;
-
-// Calls one channel function on an open device; true when it reported success.
-using ChannelCall = std::function<bool(OvixSmart&, HANDLE, int drive)>;
-
-struct RequestCase {
-  const char* Name;
-  ChannelCall Call;
-  DWORD ControlCode;
-  BYTE Features;
-  BYTE SectorCount;
-  BYTE SectorNumber;
-  BYTE CylLow;
-  BYTE CylHigh;
-  BYTE Command;
-  DWORD BufferSize;
-  DWORD OutLength;
-};
-
-OvixSmartReport report;
-OvixSmartLimits limits;
-OvixSmartLog smartLog;
-
-const RequestCase kRequests[] = {
-    {"SmartEnable", [](OvixSmart& s, HANDLE d, int n) { return s.SmartEnable(d, n); },
-     SMART_SEND_DRIVE_COMMAND, 0xD8, 0, 0, 0x4F, 0xC2, 0xB0, 0, 16},
-    {"GetSmartStatus", [](OvixSmart& s, HANDLE d, int n) { return s.GetSmartStatus(d, n) != 0; },
-     SMART_SEND_DRIVE_COMMAND, 0xDA, 0, 0, 0x4F, 0xC2, 0xB0, 0, 24},
-    {"GetSmartValues", [](OvixSmart& s, HANDLE d, int n) { return s.GetSmartValues(d, n, &report); },
-     SMART_RCV_DRIVE_DATA, 0xD0, 0, 0, 0x4F, 0xC2, 0xB0, 512, 528},
-    {"GetSmartLimits", [](OvixSmart& s, HANDLE d, int n) { return s.GetSmartLimits(d, n, &limits); },
-     SMART_RCV_DRIVE_DATA, 0xD1, 0, 0, 0x4F, 0xC2, 0xB0, 512, 528},
-    {"GetSmartLog", [](OvixSmart& s, HANDLE d, int n) { return s.GetSmartLog(d, n, &smartLog); },
-     SMART_RCV_DRIVE_DATA, 0xD5, 1, 1, 0x4F, 0xC2, 0xB0, 512, 528},
-    {"StartSmartSelfTest short", [](OvixSmart& s, HANDLE d, int n) { return s.StartSmartSelfTest(d, n, stShort); },
-     SMART_SEND_DRIVE_COMMAND, 0xD4, 1, 1, 0x4F, 0xC2, 0xB0, 0, 16},
-    {"StartSmartSelfTest unlisted kind",
-     [](OvixSmart& s, HANDLE d, int n) { return s.StartSmartSelfTest(d, n, static_cast<OvixSmartSelfTest>(0x7F)); },
-     SMART_SEND_DRIVE_COMMAND, 0xD4, 1, 0x7F, 0x4F, 0xC2, 0xB0, 0, 16},
-    {"GetIdentify",
-     [](OvixSmart& s, HANDLE d, int n) {
-       OvixDriveInfo info;
-       info.Number = n;
-       return s.GetIdentify(d, &info);
-     },
-     SMART_RCV_DRIVE_DATA, 0, 1, 1, 0, 0, 0xEC, 512, 528},
-};
 
 class Channel : public ::testing::Test {
  protected:
@@ -94,7 +49,7 @@ class Channel : public ::testing::Test {
 
 TEST_F(Channel, EveryRequestCarriesItsRegistersLengthsAndDriveNumber) {
   UseDrives();
-  for (const RequestCase& c : kRequests) {
+  for (const RequestCase& c : kChannelRequests) {
     for (int drive = 0; drive < 4; ++drive) {
       SCOPED_TRACE(std::string(c.Name) + " on drive " + std::to_string(drive));
       platform::ClearRequestLog();
@@ -125,7 +80,7 @@ TEST_F(Channel, SectorReadsCopyTheWholeSectorOfTheirDrive) {
   UseDrives();
   for (int drive = 0; drive < 4; ++drive) {
     std::memset(&report, 0xAB, sizeof(report));
-    ASSERT_TRUE(RunOn(drive, kRequests[2].Call));
+    ASSERT_TRUE(RunOn(drive, kChannelRequests[2].Call));
     EXPECT_EQ(report.Values[0].Id, 194);
     EXPECT_EQ(report.Values[0].Raw[0], 30 + drive);
     EXPECT_EQ(report.Values[1].Id, 0);  // the 0xAB fill is overwritten whole
@@ -164,9 +119,9 @@ TEST_F(Channel, AFailedRequestLeavesTheCallersRecordUntouched) {
   const OvixSmartReport reportBefore = report;
   const OvixSmartLimits limitsBefore = limits;
   const OvixSmartLog logBefore = smartLog;
-  EXPECT_FALSE(RunOn(1, kRequests[2].Call));
-  EXPECT_FALSE(RunOn(1, kRequests[3].Call));
-  EXPECT_FALSE(RunOn(1, kRequests[4].Call));
+  EXPECT_FALSE(RunOn(1, kChannelRequests[2].Call));
+  EXPECT_FALSE(RunOn(1, kChannelRequests[3].Call));
+  EXPECT_FALSE(RunOn(1, kChannelRequests[4].Call));
   EXPECT_EQ(std::memcmp(&report, &reportBefore, sizeof(report)), 0);
   EXPECT_EQ(std::memcmp(&limits, &limitsBefore, sizeof(limits)), 0);
   EXPECT_EQ(std::memcmp(&smartLog, &logBefore, sizeof(smartLog)), 0);
@@ -192,7 +147,7 @@ TEST_F(Channel, WithoutBuffersNothingIsSentAndNoBlockStaysTaken) {
   UseDrives();
   // 0: the request buffer is refused; 1: the request buffer is taken and the result buffer refused.
   for (int granted : {0, 1}) {
-    for (const RequestCase& c : kRequests) {
+    for (const RequestCase& c : kChannelRequests) {
       SCOPED_TRACE(std::string(c.Name) + " with " + std::to_string(granted) + " block(s) granted");
       std::memset(&report, 0x11, sizeof(report));
       const OvixSmartReport before = report;

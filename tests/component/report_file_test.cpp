@@ -1,9 +1,11 @@
 // Where SaveReport writes: a given name unchanged, a generated name from the date, time and a
 // serial made safe, overwriting, and what a file that cannot be created or written leaves behind.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <set>
@@ -28,13 +30,13 @@ std::string Profile(const std::string& serialJson) {
 std::set<std::string> FilesBelow(const std::string& folder) {
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), folder).string());
+    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), folder).generic_string());
   }
   return files;
 }
 
 // The names in one folder, links as they are.
-std::set<std::string> NamesIn(const std::string& folder) {
+[[maybe_unused]] std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
@@ -62,6 +64,7 @@ TEST(ReportFile, ExistingFileIsReplacedWhole) {
 
 // An existing name is overwritten where it leads: a link keeps pointing at the file that now
 // holds the report, and a pipe receives the report instead of being swapped for a plain file.
+#ifndef _WIN32  // links and pipes as POSIX systems have them
 TEST(ReportFile, ExistingLinkOrPipeIsWrittenThroughNotReplaced) {
   OvixSmart smart(nullptr);
   const std::string expected = ReadFileBytes(FixturePath("reports/never_read.txt"));
@@ -103,6 +106,7 @@ TEST(ReportFile, ExistingLinkOrPipeIsWrittenThroughNotReplaced) {
   EXPECT_TRUE(fs::is_fifo(dir.File("pipe")));
   EXPECT_TRUE(SameBytes(received, expected));
 }
+#endif
 
 // A serial that the drive reports is made safe as one name component: it can neither leave the
 // current folder nor name a folder; ordinary serials pass unchanged.
@@ -182,7 +186,7 @@ TEST(ReportFile, UncreatableFileRaisesCannotCreateAndWritesNothing) {
   EXPECT_EQ(ReadFileBytes(dir.File("plain")), "plain file");
 }
 
-
+#ifndef _WIN32  // a file size limit makes the write fail part-way (the Windows save has its own test)
 TEST(ReportFile, FailedWriteRaisesStreamWriteErrorAndKeepsThePreviousFile) {
   ComponentOnProfiles drive({ReadFileBytes(FixturePath("reports/three_errors.json"))});
   TempDir dir;
@@ -201,5 +205,6 @@ TEST(ReportFile, FailedWriteRaisesStreamWriteErrorAndKeepsThePreviousFile) {
   EXPECT_EQ(ReadFileBytes(path), previous);
   EXPECT_EQ(FilesBelow(dir.Path()), std::set<std::string>{"report.txt"});
 }
+#endif
 
 }  // namespace

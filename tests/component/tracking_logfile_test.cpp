@@ -1,9 +1,11 @@
 // LogFile and the last-values file on disk: when it is loaded or created, where it lands, which
 // drives are tracked, and how file errors come out.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <set>
@@ -21,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ovix::testing::DriveProfile;
-using ovix::testing::FileSizeLimit;
 using ovix::testing::ReadFileBytes;
 using ovix::testing::Remembered;
 using ovix::testing::RememberedFields;
@@ -194,6 +195,7 @@ TEST(LogFile, SerialNamesOneFileInCurrentDirectory) {
   }
 }
 
+#ifndef _WIN32  // POSIX file system traits: a removed current folder, sockets, file size limits
 // A current directory that no longer exists cannot take a new file, even for root.
 TEST_F(LogFileTest, CreateErrorPassesOutOfSetters) {
   smart_->SetAutoRead(true);
@@ -270,7 +272,7 @@ TEST(LogFile, FailedWriteLeavesPreviousFileWhole) {
   smart.SetAutoRead(true);
   smart.CopyToLast();
   {
-    FileSizeLimit limit(64);
+    ovix::testing::FileSizeLimit limit(64);
     EXPECT_THROW(
         {
           try {
@@ -287,5 +289,6 @@ TEST(LogFile, FailedWriteLeavesPreviousFileWhole) {
   smart.SaveLastValues();  // with the limit gone the same save succeeds
   EXPECT_EQ(ReadFileBytes("S1.txt"), full);
 }
+#endif
 
 }  // namespace

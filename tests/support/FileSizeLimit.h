@@ -1,6 +1,8 @@
 // A scoped cap on the size of files this process may write, so that a write fails part-way with
-// EFBIG (the SIGXFSZ that would end the process is ignored while the cap is in force).
+// EFBIG (the SIGXFSZ that would end the process is ignored while the cap is in force). POSIX
+// only: Windows has no such cap.
 #pragma once
+#ifndef _WIN32
 
 #include <sys/resource.h>
 
@@ -30,3 +32,5 @@ class FileSizeLimit {
 };
 
 }  // namespace ovix::testing
+
+#endif  // _WIN32

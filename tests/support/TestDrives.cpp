@@ -3,13 +3,13 @@
 #include "TestDrives.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "OvixPlatform.h"
@@ -19,12 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A new folder of a unique name in the temporary directory, only its owner may enter. Made with
+// create_directory, which fails on an existing name on every system, as mkdtemp does.
+std::string MakeTemporaryFolder(const std::string& prefix) {
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = base / (prefix + std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace);
+      return candidate.generic_string();  // '/' on every system, as File() adds it
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder in " + base.string());
+}
+
 std::string EmptyDriveFolder() {
-  static const std::string path = [] {
-    std::string pattern = (fs::temp_directory_path() / "ovix-empty-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-  }();
+  static const std::string path = MakeTemporaryFolder("ovix-empty-");
   return path;
 }
 
@@ -39,11 +50,7 @@ class NoMachineDrives : public ::testing::Environment {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "ovix-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
+TempDir::TempDir() : path_(MakeTemporaryFolder("ovix-test-")) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;

@@ -127,7 +127,7 @@ DriveFacts ReadOvixShow(const std::string& jsonText) {
     facts.firmware = j.at("firmware");
     for (const json& a : j.at("attributes")) {
       if (a.at("id").get<int>() == 0) continue;
-      facts.attributes.push_back({a.at("id"), a.at("value"), a.at("worst"), a.at("limit"), a.at("raw")});
+      facts.attributes.push_back({a.at("id"), a.at("value"), a.at("worst"), a.at("threshold"), a.at("raw")});
     }
     if (!j.at("error_count").is_null()) facts.errorCount = j.at("error_count");
   } catch (const json::exception& e) {

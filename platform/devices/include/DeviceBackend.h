@@ -63,6 +63,7 @@ enum class DeviceError : std::uint8_t {
   AccessDenied,      // the caller lacks the rights to reach the drive
   NotReady,          // the drive is there but does not answer
   InvalidFunction,   // the backend cannot send this command to this drive
+  NotSupported,      // the drive's driver does not take SMART requests
   InvalidParameter,  // the command's registers are not acceptable
   DriveAborted,      // the drive refused the command; AtaReply::registers.error says how
   IoDevice,          // the command was lost on the way to or from the drive

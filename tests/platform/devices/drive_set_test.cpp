@@ -39,6 +39,7 @@ class DriveSet : public ::testing::Test {
   SimulatedDriveSet drives_;
 };
 
+#ifndef _WIN32  // names that differ only in case, and UTF-8 names: POSIX file systems
 TEST_F(DriveSet, DrivesAreNumberedByByteWiseFileNameOrder) {
   drives_.Add("b.json", Profile("LOWER B"));
   drives_.Add("B.json", Profile("UPPER B"));
@@ -58,6 +59,7 @@ TEST_F(DriveSet, DrivesAreNumberedByByteWiseFileNameOrder) {
   }
   EXPECT_EQ(ModelAt("\\\\.\\PhysicalDrive6"), "<no open>");
 }
+#endif
 
 TEST_F(DriveSet, OnlyCanonicalDriveNumbersNameADrive) {
   for (int i = 0; i < 12; ++i)

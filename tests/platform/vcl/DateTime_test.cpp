@@ -84,15 +84,36 @@ TEST(DateTimeTest, FormatRejectsValuesOutsideTheCalendar) {
   }
 }
 
+// The C library's calls under their POSIX names and their Windows ones.
+void LocalTime(const time_t* when, tm* local) {
+#ifdef _WIN32
+  localtime_s(local, when);
+#else
+  localtime_r(when, local);
+#endif
+}
+
+void SetTimeZone(const char* zone) {
+#ifdef _WIN32
+  _putenv_s("TZ", zone != nullptr ? zone : "");
+#else
+  if (zone != nullptr) {
+    setenv("TZ", zone, 1);
+  } else {
+    unsetenv("TZ");
+  }
+#endif
+}
+
 TEST(DateTimeTest, NowIsTheLocalTime) {
   const time_t before = time(nullptr);
   const TDateTime now = Now();
   const time_t after = time(nullptr);
   tm local{};
-  localtime_r(&before, &local);
+  LocalTime(&before, &local);
   const TDateTime low = EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                        local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, 0);
-  localtime_r(&after, &local);
+  LocalTime(&after, &local);
   const TDateTime high = EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                         local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, 999);
   EXPECT_GE(now, low);
@@ -102,15 +123,11 @@ TEST(DateTimeTest, NowIsTheLocalTime) {
 TEST(DateTimeTest, NowFollowsAChangedTimeZone) {
   const char* previous = getenv("TZ");
   const std::string saved = previous != nullptr ? previous : "";
-  setenv("TZ", "UTC0", 1);
+  SetTimeZone("UTC0");
   const TDateTime utc = Now();
-  setenv("TZ", "EAST-5", 1);  // five hours ahead of UTC
+  SetTimeZone("EST-5");  // five hours ahead of UTC (a three-letter name, as Windows' C library wants)
   const TDateTime east = Now();
-  if (previous != nullptr) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
+  SetTimeZone(previous != nullptr ? saved.c_str() : nullptr);
   tzset();
   EXPECT_NEAR((east - utc) * 24.0, 5.0, 0.01);
 }

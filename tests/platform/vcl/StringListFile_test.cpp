@@ -1,6 +1,8 @@
 // Whole-file load and save of TStringList: byte-exact CR LF files, atomic replacement, and the
 // framework's file errors with their texts.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +177,47 @@ TEST(StringListFileTest, FailedWriteLeavesThePreviousFileAndNoTemporary) {
   EXPECT_EQ(error, "Stream write error");
   EXPECT_EQ(ReadFileBytes(target), "194,100,100,35\r\n");
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"values.txt"});
+}
+
+// A save removes what killed saves left in its folder: temporaries of its own pattern that no
+// writer holds locked. A live writer's temporary (locked), other programs' files and anything
+// that is not a plain file stay.
+TEST(StringListFileTest, SavingSweepsTheTemporariesOfKilledSavesOnly) {
+  TempDir dir;
+  const std::string stale = ".report.txt.ovixsave-0123456789ab.tmp";
+  const std::string staleOfOtherTarget = ".metrics.prom.ovixsave-ba9876543210.tmp";
+  const std::string live = ".report.txt.ovixsave-aaaaaaaaaaaa.tmp";
+  const std::vector<std::string> kept = {
+      ".report.txt.0123456789ab.tmp",            // another program's pattern
+      ".report.txt.ovixsave-0123456789AB.tmp",   // not our digits
+      "report.txt.ovixsave-0123456789ab.tmp",    // not hidden
+      ".link.ovixsave-0123456789ab.tmp",         // a link, not a file
+      ".folder.ovixsave-0123456789ab.tmp",       // a folder
+  };
+  for (const std::string& name : {stale, staleOfOtherTarget, live, kept[0], kept[1], kept[2]}) {
+    WriteFileBytes(dir.File(name), "partial");
+  }
+  ASSERT_EQ(symlink(dir.File(kept[0]).c_str(), dir.File(kept[3]).c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File(kept[4]).c_str(), 0755), 0);
+  const int liveWriter = open(dir.File(live).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(liveWriter, 0);
+  ASSERT_EQ(flock(liveWriter, LOCK_EX), 0);
+
+  TStringList lines;
+  lines.Add("new");
+  lines.SaveToFile(dir.File("report.txt"));
+
+  std::vector<std::string> expected = kept;
+  expected.push_back(live);
+  expected.push_back("report.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderEntries(dir.Path()), expected);
+  EXPECT_EQ(ReadFileBytes(dir.File("report.txt")), "new\r\n");
+
+  // Once its writer is gone, the next save into the folder removes it too.
+  close(liveWriter);
+  lines.SaveToFile(dir.File("other.txt"));
+  EXPECT_FALSE(fs::exists(dir.File(live)));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -83,19 +85,21 @@ TEST(SysUtilsTest, FileExistsForAnythingButAFolder) {
   const std::string& dir = scratch.Path();
   std::ofstream(dir + "/file.txt") << "x";
   std::ofstream(dir + "/empty.txt");
+
+  EXPECT_TRUE(FileExists(dir + "/file.txt"));
+  EXPECT_TRUE(FileExists(dir + "/empty.txt"));
+  EXPECT_FALSE(FileExists(dir));
+#ifndef _WIN32  // pipes, links and devices as POSIX systems have them
   ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
   fs::create_symlink(dir + "/file.txt", dir + "/link");
   fs::create_symlink(dir + "/missing", dir + "/dangling");
   fs::create_symlink(dir, dir + "/folderlink");
-
-  EXPECT_TRUE(FileExists(dir + "/file.txt"));
-  EXPECT_TRUE(FileExists(dir + "/empty.txt"));
   EXPECT_TRUE(FileExists(dir + "/pipe"));
   EXPECT_TRUE(FileExists(dir + "/link"));
   EXPECT_TRUE(FileExists("/dev/null"));
-  EXPECT_FALSE(FileExists(dir));
   EXPECT_FALSE(FileExists(dir + "/folderlink"));
   EXPECT_FALSE(FileExists(dir + "/dangling"));
+#endif
   EXPECT_FALSE(FileExists(dir + "/missing"));
   EXPECT_FALSE(FileExists(dir + "/file.txt/below"));
   EXPECT_FALSE(FileExists(""));

@@ -9,6 +9,16 @@
 static_assert(std::endian::native == std::endian::little,
               "sector records are read in place and assume a little-endian host");
 
+// Attribute slots of the data and threshold sectors.
+constexpr int kOvixSmartSlotCount = 30;
+
+// OvixSmartReport::OfflineCapability bits: which self-tests the drive offers.
+constexpr std::uint8_t kOvixShortExtendedSelfTestSupported = 0x10;
+constexpr std::uint8_t kOvixConveyanceSelfTestSupported = 0x20;
+constexpr std::uint8_t kOvixSelectiveSelfTestSupported = 0x40;
+// OvixSmartReport::ErrorLogCapability bit: the drive keeps an error log.
+constexpr std::uint8_t kOvixErrorLoggingSupported = 0x01;
+
 #pragma pack(push, 1)
 
 // One attribute entry of the data sector.
@@ -30,14 +40,14 @@ static_assert(offsetof(OvixSmartValue, Reserved) == 11);
 // The data sector (SMART READ DATA).
 struct OvixSmartReport {
   std::int16_t Revision;             // 0
-  OvixSmartValue Values[30];         // 2
+  OvixSmartValue Values[kOvixSmartSlotCount];  // 2
   std::uint8_t OfflineStatus;        // 362
   std::uint8_t SelfTestStatus;       // 363: high nibble status code, low nibble tens of percent left
   std::uint16_t OfflineTime;         // 364: seconds
   std::uint8_t VendorSpecific366;    // 366
   std::uint8_t OfflineCapability;    // 367
   std::uint16_t SmartCapability;     // 368
-  std::uint8_t ErrorLogCapability;   // 370: bit 0 = error logging supported
+  std::uint8_t ErrorLogCapability;   // 370: kOvixErrorLoggingSupported
   std::uint8_t VendorSpecific371;    // 371
   std::uint8_t ShortPollTime;        // 372: minutes
   std::uint8_t ExtendedPollTime;     // 373: minutes
@@ -68,7 +78,7 @@ static_assert(offsetof(OvixSmartThreshold, Threshold) == 1);
 // The threshold sector (SMART READ ATTRIBUTE THRESHOLDS).
 struct OvixSmartLimits {
   std::uint16_t Revision;               // 0
-  OvixSmartThreshold Thresholds[30];    // 2
+  OvixSmartThreshold Thresholds[kOvixSmartSlotCount];  // 2
   std::uint8_t Unused[149];             // 362
   std::uint8_t Checksum;                // 511
 };

@@ -1,10 +1,17 @@
 // OvixSmart: the disk-health component. Discovers the ATA drives, reads the current drive's
 // S.M.A.R.T. sectors, evaluates them and raises events, tracks changes, writes reports and
 // starts self-tests.
+//
+// Threading: one thread per component. A component and everything it hands out (value views,
+// drive records, the lists) are used from the thread that uses the component; events are raised
+// on that thread, inside the call that reads. Several components may run on several threads at
+// once: the platform calls they share are safe for that.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Classes.h"
@@ -93,8 +100,8 @@ class OvixSmart : public TComponent {
   // Attribute access.
   OvixSmartValue* GetSmartValue(int Index);
   OvixSmartThreshold* GetSmartLimit(int Index);
-  // A new view of slot 0..29, owned by the component and valid until the next call. An index
-  // outside 0..29 gives null and leaves the view handed out before valid.
+  // The view of slot 0..29, owned by the component and valid until the next call, which reuses
+  // it. An index outside 0..29 gives null and leaves the view handed out before as it was.
   OvixSmartValueInfo* GetSmartValueInfo(int Index);
 
   // Command channel: each call sends one request on an open device.
@@ -109,8 +116,8 @@ class OvixSmart : public TComponent {
   void ReadDevices();
   bool GetIdentify(void* Device, OvixDriveInfo* DriveInfo);
   void GetIdentifyStr(char* Destination, const std::uint16_t* Words, int Count);
-  int GetDriveCount();
-  OvixDriveInfo* GetDriveInfo(int Index);
+  int GetDriveCount() const;
+  OvixDriveInfo* GetDriveInfo(int Index) const;
 
   // Self-tests.
   bool SelfTest(OvixSmartSelfTest Kind);
@@ -141,17 +148,17 @@ class OvixSmart : public TComponent {
   void SetErrorLoggingCapability(bool Value) { WriteSinkFlag = Value; }
   const std::string& GetFirmware() const { return FFirmware; }
   void SetFirmware(const std::string& Value) { WriteSinkText = Value; }
-  bool GetFullRange();
+  bool GetFullRange() const;
   bool GetLogFile() const { return FLogFile; }
   void SetLogFile(bool Value);
   const std::string& GetModel() const { return FModel; }
   void SetModel(const std::string& Value) { WriteSinkText = Value; }
-  int GetRevision();
-  bool GetSelftestSupportConveyance();
+  int GetRevision() const;
+  bool GetSelftestSupportConveyance() const;
   void SetSelftestSupportConveyance(bool Value) { WriteSinkFlag = Value; }
-  bool GetSelftestSupportSelective();
+  bool GetSelftestSupportSelective() const;
   void SetSelftestSupportSelective(bool Value) { WriteSinkFlag = Value; }
-  bool GetSelftestSupportShortExtended();
+  bool GetSelftestSupportShortExtended() const;
   void SetSelftestSupportShortExt(bool Value) { WriteSinkFlag = Value; }
   const std::string& GetSerial() const { return FSerial; }
   void SetSerial(const std::string& Value) { WriteSinkText = Value; }
@@ -168,9 +175,9 @@ class OvixSmart : public TComponent {
 
   // Read access to held state, for hosts and tests; nothing here touches a drive.
   bool GetDataValid() const { return DataValid; }
-  const OvixSmartReport& GetSmartData() const { return *SmartData; }
-  const OvixSmartLimits& GetSmartLimitsSector() const { return *SmartLimits; }
-  const OvixSmartLog& GetSmartLogSector() const { return *SmartLog; }
+  const OvixSmartReport& GetSmartData() const { return SmartData; }
+  const OvixSmartLimits& GetSmartLimitsSector() const { return SmartLimits; }
+  const OvixSmartLog& GetSmartLogSector() const { return SmartLog; }
   const OvixSmartValueList& GetLastValues() const { return *LastValues; }
   // The answer to the last status request of the enable sequence (in a refresh or a self-test
   // start). Kept only for hosts to read; the component itself decides nothing from it.
@@ -184,8 +191,18 @@ class OvixSmart : public TComponent {
   std::uint8_t RequestSmartStatus(void* Device, int Drive);
   // The last-values file of the current drive (its serial made safe as one file-name component).
   std::string LastValuesFileName() const;
+  // Whether the serial is a drive's, so that its values may be remembered under it.
+  bool TracksSerial() const;
 
-  OvixDriveInfoList* Drives = nullptr;
+  // What the last evaluation found for each slot; hosts read it through OvixSmartHost.h.
+  struct SlotVerdict {
+    bool BelowWarning = false;
+    bool BelowThreshold = false;
+  };
+  friend bool OvixSlotBelowWarning(const OvixSmart& smart, int slot);
+  friend bool OvixSlotBelowThreshold(const OvixSmart& smart, int slot);
+
+  std::unique_ptr<OvixDriveInfoList> Drives;
   bool FFullRange = false;
   bool FAutoRead = false;
   bool DataValid = false;
@@ -194,21 +211,24 @@ class OvixSmart : public TComponent {
   std::string FModel;
   std::string FFirmware;
   std::string FSerial;
+  bool FSerialNamesDrive = false;
   std::string WriteSinkText;
   std::uint32_t FErrorCount = 0;
   std::uint32_t WriteSinkErrorCount = 0;
   std::int32_t WriteSinkTemperature = 0;
   std::int32_t FCurrentDrive = 0;
   std::int32_t FWarningLimit = 0;
-  OvixSmartValueList* LastValues = nullptr;
-  OvixSmartReport* SmartData = nullptr;
-  OvixSmartLimits* SmartLimits = nullptr;
-  OvixSmartLog* SmartLog = nullptr;
-  OvixSmartValueInfo* CurrentValueInfo = nullptr;
+  std::unique_ptr<OvixSmartValueList> LastValues;
+  // Zero-filled until read, so a component that has not read its drive reports no attribute.
+  OvixSmartReport SmartData{};
+  OvixSmartLimits SmartLimits{};
+  OvixSmartLog SmartLog{};
+  std::array<SlotVerdict, kOvixSmartSlotCount> SlotVerdicts{};
+  OvixSmartValueInfo CurrentValueInfo;  // the view GetSmartValueInfo hands out
   OvixSmartChangeEvent FOnSmartChange;
   OvixSmartValueEvent FOnSmartLimit;
   OvixSmartValueEvent FOnSmartWarning;
-  TStringList* AttributeNames = nullptr;
+  std::unique_ptr<TStringList> AttributeNames;
   bool FLogFile = false;
   OvixSmartStatusAnswer FLastSmartStatus;
 };

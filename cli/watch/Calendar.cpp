@@ -1,0 +1,52 @@
+// Local and UTC calendars over the C library's broken-down time.
+#include "Calendar.h"
+
+#include <ctime>
+
+namespace ovix::cli {
+
+namespace {
+
+CivilTime FromTm(const std::tm &tm) {
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
+}
+
+std::tm ToTm(const CivilTime &civil) {
+  std::tm tm{};
+  tm.tm_year = civil.Year - 1900;
+  tm.tm_mon = civil.Month - 1;
+  tm.tm_mday = civil.Day;
+  tm.tm_hour = civil.Hour;
+  tm.tm_min = civil.Minute;
+  tm.tm_sec = civil.Second;
+  tm.tm_isdst = -1;  // let the library decide whether summer time applies
+  return tm;
+}
+
+}  // namespace
+
+CivilTime LocalCalendar::ToCivil(EpochSeconds time) const {
+  const std::time_t t = static_cast<std::time_t>(time);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return FromTm(tm);
+}
+
+EpochSeconds LocalCalendar::FromCivil(const CivilTime &civil) const {
+  std::tm tm = ToTm(civil);
+  return static_cast<EpochSeconds>(mktime(&tm));
+}
+
+CivilTime UtcCalendar::ToCivil(EpochSeconds time) const {
+  const std::time_t t = static_cast<std::time_t>(time);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return FromTm(tm);
+}
+
+EpochSeconds UtcCalendar::FromCivil(const CivilTime &civil) const {
+  std::tm tm = ToTm(civil);
+  return static_cast<EpochSeconds>(timegm(&tm));
+}
+
+}  // namespace ovix::cli

@@ -1,0 +1,55 @@
+// What one round saw of one drive: identity, whether it could be read, its
+// health verdict, and the numbers whose movement makes a transition (failure
+// counters, attributes at threshold, self-test status).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovix::cli {
+
+// Ordered from best to worst, so that the worst of several is the largest.
+enum class WatchLevel { Good, Caution, Bad, Unknown };
+
+const char *LevelName(WatchLevel level);  // "good", "caution", "bad", "unknown"
+std::optional<WatchLevel> LevelNamed(const std::string &name);
+// Exit status of `watch --once` for a drive at this level: 0, 3, 4, or 2 when
+// it could not be read.
+int LevelExitStatus(WatchLevel level);
+
+struct CounterReading {
+  std::uint8_t Id = 0;  // attribute ID; 0 for the error log's count of logged errors
+  std::string Name;
+  std::uint64_t Raw = 0;
+};
+
+struct ThresholdReading {
+  std::uint8_t Id = 0;
+  std::string Name;
+  int Value = 0;
+  int Threshold = 0;
+};
+
+struct DriveObservation {
+  int Number = -1;  // the drive number of this round
+  std::string Model;
+  std::string Serial;
+  bool Readable = false;
+  WatchLevel Level = WatchLevel::Unknown;
+  std::vector<std::string> Reasons;           // the verdict's reasons
+  std::vector<CounterReading> Counters;       // failure counters the drive reports
+  std::vector<ThresholdReading> AtThreshold;  // attributes now at or below a non-zero threshold
+  std::uint8_t SelfTestStatus = 0;            // the status byte: code in the high four bits
+  bool SelfTestShortExtended = false;
+  bool SelfTestConveyance = false;
+};
+
+constexpr std::uint8_t kSelfTestRunning = 15;
+inline std::uint8_t SelfTestCode(std::uint8_t status) { return static_cast<std::uint8_t>(status >> 4); }
+// Codes 3 to 8: the test ran and a test element failed (1 and 2 are
+// interruptions).
+inline bool SelfTestCodeFailed(std::uint8_t code) { return code >= 3 && code <= 8; }
+
+}  // namespace ovix::cli

@@ -1,0 +1,61 @@
+// One evaluated read per drive and round, judged by the health verdict and
+// turned into a DriveObservation.
+#include "DriveObserver.h"
+
+#include "OvixSmartHealth.h"
+#include "OvixSmartHealthReading.h"
+
+namespace ovix::cli {
+
+namespace {
+
+static_assert(static_cast<int>(WatchLevel::Good) == static_cast<int>(health::HealthLevel::Good) &&
+              static_cast<int>(WatchLevel::Caution) == static_cast<int>(health::HealthLevel::Caution) &&
+              static_cast<int>(WatchLevel::Bad) == static_cast<int>(health::HealthLevel::Bad) &&
+              static_cast<int>(WatchLevel::Unknown) == static_cast<int>(health::HealthLevel::Unknown));
+
+WatchLevel LevelOf(health::HealthLevel level) { return static_cast<WatchLevel>(static_cast<int>(level)); }
+
+bool IsAtThreshold(health::HealthRule rule) {
+  return rule == health::HealthRule::PreFailAtThreshold || rule == health::HealthRule::OldAgeAtThreshold;
+}
+
+}  // namespace
+
+DriveRead ReadDrive(DriveSession &session, int number) {
+  OvixSmart &smart = session.Smart();
+  DriveRead read;
+  DriveObservation &seen = read.Observation;
+  seen.Number = number;
+  if (const OvixDriveInfo *drive = smart.GetDriveInfo(number)) {
+    seen.Model = drive->Model;
+    seen.Serial = drive->Serial;
+  }
+  session.SwitchTo(number);
+  const std::optional<Evaluation> evaluation = session.TryEvaluate();
+  if (!evaluation) return read;
+  const DriveSnapshot &snapshot = read.Snapshot.emplace(TakeSnapshot(session, *evaluation));
+  seen.Readable = true;
+  seen.Level = LevelOf(snapshot.Health.Level);
+  for (const health::HealthReason &reason : snapshot.Health.Reasons) {
+    seen.Reasons.push_back(reason.Text);
+    if (IsAtThreshold(reason.Rule) && reason.Attribute) {
+      const health::AttributeReading &attribute = *reason.Attribute;
+      seen.AtThreshold.push_back({attribute.Id, attribute.Name, attribute.Value, attribute.Threshold});
+    }
+  }
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (!health::IsFailureCounter(static_cast<std::uint8_t>(snapshot.Slots[slot].Info.Id))) continue;
+    const health::AttributeReading attribute = health::AttributeFromComponent(smart, slot);
+    if (const std::optional<std::uint64_t> count = health::CounterCount(attribute)) {
+      seen.Counters.push_back({attribute.Id, attribute.Name, *count});
+    }
+  }
+  if (snapshot.ErrorCount) seen.Counters.push_back({0, "logged errors", *snapshot.ErrorCount});
+  seen.SelfTestStatus = snapshot.SelfTestStatus;
+  seen.SelfTestShortExtended = snapshot.SelfTestShortExtended;
+  seen.SelfTestConveyance = snapshot.SelfTestConveyance;
+  return read;
+}
+
+}  // namespace ovix::cli

@@ -1,0 +1,74 @@
+// Reads the drive folder every round and reloads the simulated drives when a
+// file changed.
+#include "DriveSetSource.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "DriveSources.h"
+#include "ExitCodes.h"
+#include "FileOutput.h"
+#include "OvixPlatform.h"
+
+namespace ovix::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The drive files of the folder, names and bytes in drive order, as one text to
+// compare.
+std::string FolderContents(const std::string &folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".json") || name.ends_with(".skdump")) names.push_back(name);
+  }
+  if (error) throw std::runtime_error("drive folder " + folder + " cannot be listed: " + error.message());
+  std::sort(names.begin(), names.end());
+  std::string contents;
+  for (const std::string &name : names) {
+    std::string bytes;
+    try {
+      bytes = ReadWholeFile((fs::path(folder) / name).string());
+    } catch (const CliError &) {
+      bytes = "\x01unreadable";  // the platform names the fault when it loads
+                                 // the folder
+    }
+    contents += std::to_string(name.size()) + ":" + name + std::to_string(bytes.size()) + ":" + bytes;
+  }
+  return contents;
+}
+
+}  // namespace
+
+DriveSetSource::DriveSetSource(const Options &options) {
+  if (options.Source == DriveSource::System) {
+    ovix::platform::UseSystemDrives();
+    return;
+  }
+  folder_ = options.Source == DriveSource::Sample ? FindSampleDrives() : options.DrivesFolder;
+  // Without a first drive set the platform would reach the machine's drives:
+  // fail at start.
+  if (const std::optional<std::string> problem = Refresh()) throw CliError(kExitNoDrive, *problem);
+}
+
+std::optional<std::string> DriveSetSource::Refresh() {
+  if (folder_.empty()) return std::nullopt;
+  try {
+    std::string contents = FolderContents(folder_);
+    if (loaded_ && contents == loadedContents_) return std::nullopt;
+    ovix::platform::UseSimulatedDrives(folder_);
+    loadedContents_ = std::move(contents);
+    loaded_ = true;
+  } catch (const std::runtime_error &error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
+}  // namespace ovix::cli

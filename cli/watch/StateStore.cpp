@@ -1,0 +1,62 @@
+// Loads every drive's state at start and saves one drive's state atomically.
+#include "StateStore.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "ExitCodes.h"
+#include "FileOutput.h"
+
+namespace ovix::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kExtension = ".state";
+
+}  // namespace
+
+StateStore::StateStore(std::string folder) : folder_(std::move(folder)) {
+  std::error_code error;
+  fs::create_directories(folder_, error);
+  if (!fs::is_directory(folder_, error)) {
+    throw CliError(kExitFile, "cannot use the state folder " + folder_ + ": " +
+                                  (error ? error.message() : std::string("not a folder")));
+  }
+}
+
+StateStore::Contents StateStore::LoadAll() const {
+  Contents contents;
+  std::error_code error;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder_, error)) {
+    const std::string name = entry.path().filename().string();
+    // Hidden names are the save's own temporaries, left behind only by a crash.
+    if (!name.ends_with(kExtension) || name.starts_with('.')) continue;
+    std::string problem;
+    std::optional<DriveState> state;
+    try {
+      state = ParseDriveState(ReadWholeFile(entry.path().string()), problem);
+    } catch (const CliError &failure) {
+      problem = failure.what();
+    }
+    if (state && StateFileName(state->Serial) != name) {
+      state.reset();
+      problem = "it names another serial number";
+    }
+    if (!state) {
+      contents.Problems.push_back("state file " + entry.path().string() + " is damaged (" + problem +
+                                  "); its drive starts fresh");
+      continue;
+    }
+    contents.BySerial[state->Serial] = *state;
+  }
+  if (error) contents.Problems.push_back("cannot list the state folder " + folder_ + ": " + error.message());
+  return contents;
+}
+
+void StateStore::Save(const DriveState &state) const {
+  ReplaceFileAtomically((fs::path(folder_) / StateFileName(state.Serial)).string(), FormatDriveState(state));
+}
+
+}  // namespace ovix::cli

@@ -1,0 +1,196 @@
+// Transition rules: level changes, counter growth, new threshold crossings,
+// self-test results, drives that come, go or stop answering, and reminders of a
+// standing bad state.
+#include "Transitions.h"
+
+#include <algorithm>
+#include <map>
+
+namespace ovix::cli {
+
+namespace {
+
+struct EventInfo {
+  WatchEvent Event;
+  const char *Name;
+};
+
+constexpr EventInfo kEvents[] = {
+    {WatchEvent::Disappeared, "disappeared"},
+    {WatchEvent::Unreadable, "unreadable"},
+    {WatchEvent::Level, "level"},
+    {WatchEvent::Threshold, "threshold"},
+    {WatchEvent::SelfTestFailed, "selftest-failed"},
+    {WatchEvent::Counter, "counter"},
+    {WatchEvent::Returned, "returned"},
+    {WatchEvent::Reminder, "reminder"},
+    {WatchEvent::SelfTestEnded, "selftest-ended"},
+    {WatchEvent::FirstSeen, "first-seen"},
+};
+
+constexpr const char *kSelfTestResults[16] = {
+    "completed without error", "aborted by the host", "interrupted by a reset", "fatal error",
+    "unknown failure",         "electrical failure",  "servo failure",          "read failure",
+    "handling damage",         "reserved code 9",     "reserved code 10",       "reserved code 11",
+    "reserved code 12",        "reserved code 13",    "reserved code 14",       "in progress",
+};
+
+int LevelPriority(WatchLevel level) {
+  constexpr int kPriorities[] = {kPriorityInfo, kPriorityWarning, kPriorityError, kPriorityWarning};
+  return kPriorities[static_cast<int>(level)];
+}
+
+std::string CounterName(std::uint8_t id, const std::string &name) {
+  if (id == 0) return "logged errors";
+  return (name.empty() ? "attribute" : name) + " (" + std::to_string(id) + ")";
+}
+
+std::string JoinVerdict(const DriveObservation &seen) {
+  std::string text;
+  for (const std::string &reason : seen.Reasons) text += (text.empty() ? ": " : ", ") + reason;
+  return text;
+}
+
+void AddCounterGrowth(const DriveState &previous, const DriveObservation &seen, std::vector<Reason> &reasons) {
+  for (const CounterReading &counter : seen.Counters) {
+    const auto before = previous.Counters.find(counter.Id);
+    if (before == previous.Counters.end() || counter.Raw <= before->second) continue;
+    reasons.push_back({WatchEvent::Counter, kPriorityWarning, true,
+                       CounterName(counter.Id, counter.Name) + " grew " + std::to_string(before->second) + " -> " +
+                           std::to_string(counter.Raw)});
+  }
+}
+
+void AddThresholdCrossings(const DriveState &previous, const DriveObservation &seen, std::vector<Reason> &reasons) {
+  for (const ThresholdReading &reading : seen.AtThreshold) {
+    if (previous.AtThreshold.count(reading.Id) > 0) continue;
+    reasons.push_back({WatchEvent::Threshold, kPriorityError, true,
+                       CounterName(reading.Id, reading.Name) + " at or below its threshold: " +
+                           std::to_string(reading.Value) + " <= " + std::to_string(reading.Threshold)});
+  }
+}
+
+void AddSelfTestResult(const DriveState &previous, const DriveObservation &seen, std::vector<Reason> &reasons) {
+  const std::uint8_t code = SelfTestCode(seen.SelfTestStatus);
+  if (code == kSelfTestRunning) return;
+  const bool ours = !previous.PendingSelfTest.empty();
+  const std::string what = ours ? "the scheduled " + previous.PendingSelfTest + " self-test" : "the last self-test";
+  if (SelfTestCodeFailed(code) && (ours || code != previous.SelfTestCode)) {
+    reasons.push_back(
+        {WatchEvent::SelfTestFailed, kPriorityError, true, what + " failed: " + SelfTestResultText(code)});
+  } else if (ours) {
+    const bool interrupted = code != 0;
+    reasons.push_back({WatchEvent::SelfTestEnded, interrupted ? kPriorityWarning : kPriorityInfo, false,
+                       what + " ended: " + SelfTestResultText(code)});
+  }
+}
+
+Transition Combine(std::vector<Reason> reasons, WatchLevel level, std::optional<WatchLevel> previousLevel) {
+  std::stable_sort(reasons.begin(), reasons.end(), [](const Reason &a, const Reason &b) { return a.Event < b.Event; });
+  Transition change;
+  change.Event = reasons.front().Event;
+  change.Priority = kPriorityDebug;
+  change.Level = level;
+  change.PreviousLevel = previousLevel;
+  for (const Reason &reason : reasons) {
+    change.Priority = std::min(change.Priority, reason.Priority);
+    change.Alert = change.Alert || reason.Alert;
+    change.Reasons.push_back(reason.Text);
+  }
+  return change;
+}
+
+DriveState StateFrom(const DriveObservation &seen, const std::optional<DriveState> &previous) {
+  DriveState next = previous.value_or(DriveState{});
+  next.Serial = seen.Serial;
+  next.Model = seen.Model;
+  next.Number = seen.Number;
+  next.Present = true;
+  next.Readable = seen.Readable;
+  next.Level = seen.Readable ? seen.Level : WatchLevel::Unknown;
+  if (!seen.Readable) return next;  // counters and tests stay as last read
+  next.Counters.clear();
+  for (const CounterReading &counter : seen.Counters) next.Counters[counter.Id] = counter.Raw;
+  next.AtThreshold.clear();
+  for (const ThresholdReading &reading : seen.AtThreshold) next.AtThreshold.insert(reading.Id);
+  next.SelfTestCode = SelfTestCode(seen.SelfTestStatus);
+  if (next.SelfTestCode != kSelfTestRunning) {
+    next.PendingSelfTest.clear();  // its result is known now
+    next.PendingSince = 0;
+  }
+  return next;
+}
+
+}  // namespace
+
+const char *EventName(WatchEvent event) {
+  for (const EventInfo &info : kEvents) {
+    if (info.Event == event) return info.Name;
+  }
+  return "unknown";
+}
+
+std::string SelfTestResultText(std::uint8_t code) { return kSelfTestResults[code & 15]; }
+
+std::string Transition::Message() const {
+  std::string text;
+  for (const std::string &reason : Reasons) text += (text.empty() ? "" : "; ") + reason;
+  return text;
+}
+
+Assessment AssessDrive(const std::optional<DriveState> &previous, const DriveObservation &seen, EpochSeconds now,
+                       const AssessmentRules &rules) {
+  Assessment result{StateFrom(seen, previous), std::nullopt};
+  const WatchLevel level = result.Next.Level;
+  std::vector<Reason> reasons;
+
+  if (!previous) {
+    if (!seen.Readable) {
+      reasons.push_back({WatchEvent::Unreadable, kPriorityError, true, "cannot be read"});
+    } else {
+      const bool good = level == WatchLevel::Good;
+      reasons.push_back({good ? WatchEvent::FirstSeen : WatchEvent::Level, LevelPriority(level), !good,
+                         std::string("first seen, ") + LevelName(level) + JoinVerdict(seen)});
+      if (!good) AddThresholdCrossings(DriveState{}, seen, reasons);
+    }
+  } else {
+    if (!previous->Present) reasons.push_back({WatchEvent::Returned, kPriorityInfo, true, "back again"});
+    if (!seen.Readable) {
+      if (previous->Readable || !previous->Present) {
+        reasons.push_back({WatchEvent::Unreadable, kPriorityError, true, "cannot be read"});
+      }
+    } else {
+      if (level != previous->Level) {
+        reasons.push_back(
+            {WatchEvent::Level, LevelPriority(level), true,
+             std::string("level ") + LevelName(previous->Level) + " -> " + LevelName(level) + JoinVerdict(seen)});
+      }
+      AddThresholdCrossings(*previous, seen, reasons);
+      AddCounterGrowth(*previous, seen, reasons);
+      AddSelfTestResult(*previous, seen, reasons);
+    }
+    const bool alerting = std::any_of(reasons.begin(), reasons.end(), [](const Reason &r) { return r.Alert; });
+    if (!alerting && level == WatchLevel::Bad && rules.RemindSeconds > 0 &&
+        now - previous->LastAlert >= rules.RemindSeconds) {
+      reasons.push_back({WatchEvent::Reminder, kPriorityError, true, "still bad" + JoinVerdict(seen)});
+    }
+  }
+
+  if (reasons.empty()) return result;
+  std::optional<WatchLevel> previousLevel;
+  if (previous) previousLevel = previous->Level;
+  result.Change = Combine(std::move(reasons), level, previousLevel);
+  if (result.Change->Alert) result.Next.LastAlert = now;
+  return result;
+}
+
+Assessment AssessMissing(const DriveState &previous, EpochSeconds now) {
+  Assessment result{previous, std::nullopt};
+  result.Next.Present = false;
+  result.Next.LastAlert = now;
+  result.Change = Combine({{WatchEvent::Disappeared, kPriorityWarning, true, "gone: discovery no longer finds it"}},
+                          previous.Level, previous.Level);
+  return result;
+}
+
+}  // namespace ovix::cli

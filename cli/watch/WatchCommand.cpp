@@ -1,0 +1,57 @@
+// watch: the long-running command, wired to the system clock, the local
+// calendar, the state folder and the --exec program.
+#include "WatchCommand.h"
+
+#include "Calendar.h"
+#include "DriveSetSource.h"
+#include "ExitCodes.h"
+#include "Watcher.h"
+
+namespace ovix::cli {
+
+namespace {
+
+constexpr const char *kDefaultStateFolder = "/var/lib/ovixsmart";
+
+WatchSettings SettingsFrom(const Options &options) {
+  WatchSettings settings;
+  settings.IntervalSeconds = options.IntervalRoundSeconds;
+  settings.Once = options.Once;
+  settings.Rules.RemindSeconds = options.RemindSeconds;
+  settings.MetricsFile = options.MetricsFile;
+  settings.WarningLimit = options.WarningLimit;
+  for (const std::string &text : options.SelfTestSchedules) {
+    try {
+      settings.SelfTests.push_back(ParseSelfTestSchedule(text));
+    } catch (const std::invalid_argument &error) {
+      throw CliError(kExitUsage, error.what());
+    }
+  }
+  return settings;
+}
+
+}  // namespace
+
+int RunWatch(const Options &options, std::ostream &err) {
+  WatchSettings settings = SettingsFrom(options);
+  const StateStore store(options.StateFolder.empty() ? kDefaultStateFolder : options.StateFolder);
+  DriveSetSource drives(options);
+  SystemWatchClock clock;
+  const LocalCalendar calendar;
+  WatchLog log(err, options.Verbose);
+  std::optional<ExecRunner> exec;
+  if (!options.ExecProgram.empty()) {
+    const auto timeout = std::chrono::milliseconds(static_cast<long long>(options.ExecTimeoutSeconds * 1000));
+    exec.emplace(options.ExecProgram, timeout, [&clock] { return clock.StopRequested(); });
+  }
+  Watcher watcher(std::move(settings), {drives, clock, calendar, store, exec ? &*exec : nullptr, log});
+  if (!options.Once) {
+    log.Write(6, "watching " + (drives.Where().empty() ? std::string("the machine's drives") : drives.Where()) +
+                     " every " + std::to_string(options.IntervalRoundSeconds) + " s; state in " + store.Folder());
+  }
+  const int status = watcher.Run();
+  if (!options.Once) log.Write(6, "stopped");
+  return status;
+}
+
+}  // namespace ovix::cli

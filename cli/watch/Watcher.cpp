@@ -1,0 +1,239 @@
+// The watch rounds: discovery, one read per drive, transitions, self-test
+// schedule, state.
+#include "Watcher.h"
+
+#include <algorithm>
+
+#include "DriveMetrics.h"
+#include "DriveObserver.h"
+#include "DriveSession.h"
+#include "DriveText.h"
+#include "ExitCodes.h"
+#include "FileOutput.h"
+
+namespace ovix::cli {
+
+namespace {
+
+struct SelfTestKindInfo {
+  std::string_view Name;
+  OvixSmartSelfTest Kind;
+  bool DriveObservation::*Supported;
+};
+
+constexpr SelfTestKindInfo kSelfTestKinds[] = {
+    {"short", stShort, &DriveObservation::SelfTestShortExtended},
+    {"extended", stExtended, &DriveObservation::SelfTestShortExtended},
+    {"conveyance", stConveyance, &DriveObservation::SelfTestConveyance},
+};
+
+const SelfTestKindInfo &KindInfo(const std::string &name) {
+  for (const SelfTestKindInfo &info : kSelfTestKinds) {
+    if (info.Name == name) return info;
+  }
+  return kSelfTestKinds[0];  // the parser admits only the names above
+}
+
+// Drives with a serial number are remembered by it; one without is known by its
+// number only.
+std::string KeyOf(const DriveObservation &seen) {
+  return seen.Serial.empty() ? "#" + std::to_string(seen.Number) : "=" + seen.Serial;
+}
+
+std::string DriveLabelOf(const DriveState &state) { return DriveLabel(state.Number, state.Model, state.Serial); }
+
+}  // namespace
+
+int LevelSeverity(WatchLevel level) {
+  constexpr int kSeverity[] = {0, 1, 3, 2};  // good, caution, bad, unknown
+  return kSeverity[static_cast<int>(level)];
+}
+
+std::string DriveLabel(int number, const std::string &model, const std::string &serial) {
+  return "drive " + std::to_string(number) + " (" + (model.empty() ? "no model" : model) + ", " +
+         (serial.empty() ? "no serial number" : "serial " + serial) + ")";
+}
+
+EnvironmentVariables TransitionEnvironment(const DriveState &drive, const Transition &change) {
+  return {
+      {"OVIXSMART_EVENT", EventName(change.Event)},
+      {"OVIXSMART_DEVICE", std::to_string(drive.Number)},
+      {"OVIXSMART_MODEL", ForDisplay(drive.Model)},
+      {"OVIXSMART_SERIAL", ForDisplay(drive.Serial)},
+      {"OVIXSMART_LEVEL", LevelName(change.Level)},
+      {"OVIXSMART_PREVIOUS_LEVEL", change.PreviousLevel ? LevelName(*change.PreviousLevel) : ""},
+      {"OVIXSMART_MESSAGE", ForDisplay(change.Message())},
+  };
+}
+
+Watcher::Watcher(WatchSettings settings, WatchServices services) : settings_(std::move(settings)), services_(services) {
+  StateStore::Contents loaded = services_.Store.LoadAll();
+  for (auto &[serial, state] : loaded.BySerial) states_["=" + serial] = std::move(state);
+  for (const std::string &problem : loaded.Problems) services_.Log.Write(kPriorityWarning, problem);
+}
+
+RoundResult Watcher::RunRound() {
+  RoundResult result;
+  const EpochSeconds now = services_.Clock.Now();
+  const std::optional<std::string> problem = services_.Drives.Refresh();
+  if (problem && *problem != sourceProblem_) {
+    services_.Log.Write(kPriorityError, *problem + "; the drives read before stay in use");
+  }
+  sourceProblem_ = problem.value_or("");
+
+  DriveSession session(services_.Drives.Where(), settings_.WarningLimit);
+  std::optional<DriveMetrics> metrics;
+  if (!settings_.MetricsFile.empty()) metrics.emplace(session.DriveCount());
+  std::set<std::string> seenKeys;
+  const int count = session.DriveCount();
+  for (int number = 0; number < count; ++number) {
+    if (services_.Clock.StopRequested()) {
+      result.Abandoned = true;
+      return result;
+    }
+    DriveRead read = ReadDrive(session, number);
+    DriveObservation &seen = read.Observation;
+    // A serial seen twice in one round (cloned drives) cannot share one state:
+    // the second is watched under its number, as a drive without serial is.
+    if (!seenKeys.insert(KeyOf(seen)).second) {
+      if (notedOnce_.insert("duplicate " + seen.Serial).second) {
+        services_.Log.Write(kPriorityWarning, DriveLabel(number, seen.Model, seen.Serial) +
+                                                  ": another drive has the same serial number; this one is "
+                                                  "watched by its number and its state is not kept");
+      }
+      seen.Serial.clear();
+      seenKeys.insert(KeyOf(seen));
+    }
+    HandleDrive(session, seen, now);
+    ++result.Drives;
+    const WatchLevel level = seen.Readable ? seen.Level : WatchLevel::Unknown;
+    if (LevelSeverity(level) > LevelSeverity(result.Worst)) result.Worst = level;
+    if (metrics)
+      metrics->AddDrive(number, *session.Smart().GetDriveInfo(number), read.Snapshot ? &*read.Snapshot : nullptr);
+  }
+  HandleMissing(seenKeys, now);
+  if (metrics) WriteMetrics(*metrics);
+  services_.Log.Write(kPriorityDebug, "round done: " + std::to_string(result.Drives) + " drives");
+  return result;
+}
+
+int Watcher::Run() {
+  for (;;) {
+    const EpochSeconds started = services_.Clock.Now();
+    const RoundResult round = RunRound();
+    if (round.Abandoned) return kExitOk;
+    if (settings_.Once) return round.Drives == 0 ? kExitNoDrive : LevelExitStatus(round.Worst);
+    const WakeReason wake = services_.Clock.SleepUntil(started + settings_.IntervalSeconds);
+    if (wake == WakeReason::Stop) return kExitOk;
+    if (wake == WakeReason::Hangup) services_.Log.Write(kPriorityInfo, "hang-up: starting a round now");
+  }
+}
+
+void Watcher::HandleDrive(DriveSession &session, const DriveObservation &seen, EpochSeconds now) {
+  const std::string key = KeyOf(seen);
+  const auto found = states_.find(key);
+  std::optional<DriveState> previous;
+  if (found != states_.end()) previous = found->second;
+  if (seen.Serial.empty() && notedOnce_.insert("no serial " + key).second) {
+    services_.Log.Write(kPriorityInfo, DriveLabel(seen.Number, seen.Model, seen.Serial) +
+                                           ": no serial number, so nothing of it is "
+                                           "remembered across restarts");
+  }
+
+  Assessment assessment = AssessDrive(previous, seen, now, settings_.Rules);
+  if (assessment.Change) Report(assessment.Next, *assessment.Change);
+  if (seen.Readable && !settings_.SelfTests.empty()) PlanSelfTests(session, seen, assessment.Next, now);
+  if (!previous || assessment.Next != *previous) Commit(key, assessment.Next);
+}
+
+void Watcher::HandleMissing(const std::set<std::string> &seenKeys, EpochSeconds now) {
+  std::vector<std::string> gone;
+  for (const auto &[key, state] : states_) {
+    if (state.Present && seenKeys.count(key) == 0) gone.push_back(key);
+  }
+  for (const std::string &key : gone) {
+    if (key.starts_with('#')) {
+      states_.erase(key);  // a drive known only by its number is simply forgotten
+      continue;
+    }
+    Assessment assessment = AssessMissing(states_[key], now);
+    Report(assessment.Next, *assessment.Change);
+    Commit(key, assessment.Next);
+  }
+}
+
+void Watcher::Report(const DriveState &drive, const Transition &change) {
+  const std::string label = DriveLabelOf(drive);
+  services_.Log.Write(change.Priority, label + ": " + change.Message());
+  if (!change.Alert || services_.Exec == nullptr) return;
+  const ExecOutcome outcome = services_.Exec->Run(TransitionEnvironment(drive, change));
+  if (outcome.Result == ExecOutcome::Succeeded) return;
+  services_.Log.Write(kPriorityWarning, label + ": " + services_.Exec->Program() + " (" + EventName(change.Event) +
+                                            ") " + DescribeOutcome(outcome, services_.Exec->Timeout()));
+}
+
+void Watcher::PlanSelfTests(DriveSession &session, const DriveObservation &seen, DriveState &state, EpochSeconds now) {
+  const std::string label = DriveLabel(seen.Number, seen.Model, seen.Serial);
+  for (const SelfTestSchedule &schedule : settings_.SelfTests) {
+    const EpochSeconds slot = LatestSlot(schedule, now, services_.Dates);
+    auto [record, added] = state.SelfTests.try_emplace(schedule.Kind);
+    // A schedule new to this drive starts with the next slot, not with one long
+    // past.
+    if (added) record->second.LastSlot = slot;
+    if (slot <= record->second.LastSlot) continue;
+
+    const SelfTestKindInfo &kind = KindInfo(schedule.Kind);
+    if (!(seen.*kind.Supported)) {
+      record->second.LastSlot = slot;
+      if (notedOnce_.insert("unsupported " + schedule.Kind + " " + KeyOf(seen)).second) {
+        services_.Log.Write(kPriorityWarning, label + ": does not offer the " + schedule.Kind + " self-test; " +
+                                                  schedule.Text + " is left out for it");
+      }
+      continue;
+    }
+    // Never two at once: a due test waits until the running one (ours or not)
+    // has ended.
+    if (SelfTestCode(seen.SelfTestStatus) == kSelfTestRunning || !state.PendingSelfTest.empty()) {
+      services_.Log.Write(kPriorityDebug, label + ": " + schedule.Text + " waits for the running self-test");
+      return;
+    }
+    record->second.LastSlot = slot;
+    if (!session.Smart().SelfTest(kind.Kind)) {
+      services_.Log.Write(kPriorityWarning, label + ": did not accept the scheduled " + schedule.Kind + " self-test");
+      continue;
+    }
+    record->second.LastStart = now;
+    state.PendingSelfTest = schedule.Kind;
+    state.PendingSince = now;
+    services_.Log.Write(kPriorityInfo,
+                        label + ": started the scheduled " + schedule.Kind + " self-test (" + schedule.Text + ")");
+    return;
+  }
+}
+
+void Watcher::Commit(const std::string &key, const DriveState &next) {
+  states_[key] = next;
+  if (next.Serial.empty()) return;
+  try {
+    services_.Store.Save(next);
+    saveFailing_.erase(key);
+  } catch (const CliError &error) {
+    if (saveFailing_.insert(key).second) {
+      services_.Log.Write(kPriorityError, DriveLabelOf(next) + ": cannot save its state: " + error.what());
+    }
+  }
+}
+
+void Watcher::WriteMetrics(const DriveMetrics &metrics) {
+  try {
+    ReplaceFileAtomically(settings_.MetricsFile, metrics.Text());
+    if (metricsFailing_)
+      services_.Log.Write(kPriorityInfo, "the metrics file " + settings_.MetricsFile + " is written again");
+    metricsFailing_ = false;
+  } catch (const CliError &error) {
+    if (!metricsFailing_) services_.Log.Write(kPriorityError, std::string("cannot write the metrics: ") + error.what());
+    metricsFailing_ = true;
+  }
+}
+
+}  // namespace ovix::cli

@@ -1,0 +1,36 @@
+// The component's rules as hosts ask for them: one place for the report name, the device path
+// and the per-slot verdicts, so that no host works them out again.
+#include "OvixSmartHost.h"
+
+#include "SafeFileName.h"
+
+std::string OvixReportFileName(const std::string& serial, TDateTime when) {
+  return FormatDateTime("yyyymmdd-hhnn - ", when) + SafeFileNameComponent(serial) + ".txt";
+}
+
+std::string OvixDevicePath(int drive) { return "\\\\.\\PhysicalDrive" + std::to_string(static_cast<unsigned>(drive)); }
+
+bool OvixSlotBelowWarning(const OvixSmart& smart, int slot) {
+  return slot >= 0 && slot < kOvixSmartSlotCount && smart.SlotVerdicts[slot].BelowWarning;
+}
+
+bool OvixSlotBelowThreshold(const OvixSmart& smart, int slot) {
+  return slot >= 0 && slot < kOvixSmartSlotCount && smart.SlotVerdicts[slot].BelowThreshold;
+}
+
+OvixDriveAccess OvixProbeDriveAccess(int drive, const std::vector<ovix::platform::DeviceRequest>& requests) {
+  OvixDriveAccess access;
+  const std::string path = OvixDevicePath(drive);
+  HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (device == INVALID_HANDLE_VALUE) {
+    access.OpenError = GetLastError();
+  } else {
+    access.Opened = true;
+    CloseHandle(device);
+  }
+  for (const auto& request : requests) {
+    if (request.Path == path && !request.Succeeded && request.Error == ERROR_ACCESS_DENIED) access.RequestDenied = true;
+  }
+  return access;
+}

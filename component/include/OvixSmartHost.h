@@ -1,0 +1,39 @@
+// What a host may ask of the component's own rules instead of working them out again: the name an
+// unnamed report gets, the device path of a drive, and how the component judges each slot.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "OvixPlatform.h"
+#include "OvixSmartRecords.h"
+#include "OvixSmartU.h"
+#include "SysUtils.h"
+#include "WinApi.h"
+
+// Attribute slots of a drive: kOvixSmartSlotCount (OvixSmartRecords.h).
+
+// "yyyymmdd-hhnn - SERIAL.txt": the file SaveReport("") writes for a drive with this serial at
+// `when`; the serial is made safe as one file-name component.
+std::string OvixReportFileName(const std::string& serial, TDateTime when);
+
+// "\\.\PhysicalDriveN": the device path through which the NT family reaches drive N.
+std::string OvixDevicePath(int drive);
+
+// How the last evaluated read judged slot 0..kOvixSmartSlotCount-1 of the current drive: below the
+// warning limit (OnSmartWarning) and below the drive's own threshold (OnSmartLimit). False for an
+// empty slot, an index outside the table, and before any read.
+bool OvixSlotBelowWarning(const OvixSmart& smart, int slot);
+bool OvixSlotBelowThreshold(const OvixSmart& smart, int slot);
+
+// Why drive N could not be read, from a second open of its device path and the requests made on
+// it: no right to reach it (the fix is root or CAP_SYS_RAWIO), it cannot be opened (OpenError),
+// or it was opened but did not answer.
+struct OvixDriveAccess {
+  bool Opened = false;
+  DWORD OpenError = ERROR_SUCCESS;  // GetLastError after the open, when it failed
+  bool RequestDenied = false;       // a request on its path failed with access denied
+  bool AccessDenied() const { return RequestDenied || (!Opened && OpenError == ERROR_ACCESS_DENIED); }
+};
+// `requests`: the request log (ovix::platform::RequestLog()) or the part of it to look through.
+OvixDriveAccess OvixProbeDriveAccess(int drive, const std::vector<ovix::platform::DeviceRequest>& requests);

@@ -1,0 +1,147 @@
+// Whole-file load and save of TStringList on Windows. Saving writes a temporary file beside the
+// target and moves it over the target with MoveFileExA, so a failed write never leaves a
+// half-written file behind; a device (NUL, CON, COM1…) is written into. Kept apart from the
+// portable framework because it needs the real <windows.h>, whose names clash with the
+// component's own OS-call layer.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <random>
+#include <string>
+
+#include "Classes.h"
+#include "SysUtils.h"
+
+namespace {
+
+// Closes a handle unless released; used only on failure paths.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (IsOpen()) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return handle_; }
+  bool Close() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string::size_type LastSeparator(const std::string& fileName) { return fileName.find_last_of("/\\"); }
+
+std::string FolderPrefixOf(const std::string& fileName) {
+  const std::string::size_type separator = LastSeparator(fileName);
+  if (separator != std::string::npos) return fileName.substr(0, separator + 1);
+  // "C:name" is relative to drive C's current folder.
+  if (fileName.size() >= 2 && fileName[1] == ':') return fileName.substr(0, 2);
+  return "";
+}
+
+std::string BaseNameOf(const std::string& fileName) {
+  return fileName.substr(FolderPrefixOf(fileName).size());
+}
+
+std::string RandomSuffix() {
+  static std::mt19937_64 generator{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdef";
+  std::uint64_t bits = generator();
+  std::string suffix;
+  for (int i = 0; i < 12; ++i, bits >>= 4) suffix += kDigits[bits & 15];
+  return suffix;
+}
+
+// A new, empty file of a unique name in the target's folder (the same volume, so that the move
+// is a rename).
+HANDLE CreateTemporaryBeside(const std::string& target, std::string& temporaryName) {
+  const std::string prefix = FolderPrefixOf(target) + "." + BaseNameOf(target).substr(0, 200) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryName = prefix + RandomSuffix() + ".tmp";
+    const HANDLE file = CreateFileA(temporaryName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+// A name the file system answers with something other than a file on disk: NUL, CON, COM1, a
+// named pipe. Such a name has no content to keep and cannot be replaced.
+bool IsDeviceName(const std::string& fileName) {
+  const HANDLE probe = CreateFileA(fileName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(probe);
+  CloseHandle(probe);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+}  // namespace
+
+void TStringList::LoadFromFile(const std::string& fileName) {
+  FileHandle file(fileName.empty() ? INVALID_HANDLE_VALUE
+                                   : CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Only a file on disk has a whole content to read (a device or a pipe may never end).
+  if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK) {
+    throw EFOpenError("Cannot open file " + fileName);
+  }
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) throw EReadError("Stream read error");
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  // The lines are replaced only once the whole file has been read.
+  SetText(content);
+}
+
+void SaveBytesToFile(const std::string& fileName, const std::string& bytes) {
+  if (fileName.empty()) throw EFCreateError("Cannot create file " + fileName);
+
+  if (IsDeviceName(fileName)) {
+    FileHandle device(CreateFileA(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!device.IsOpen()) throw EFCreateError("Cannot create file " + fileName);
+    const bool written = WriteAll(device.Get(), bytes);
+    if (!device.Close() || !written) throw EWriteError("Stream write error");
+    return;
+  }
+
+  std::string temporaryName;
+  FileHandle file(CreateTemporaryBeside(fileName, temporaryName));
+  if (!file.IsOpen()) throw EFCreateError("Cannot create file " + fileName);
+
+  // Flushed before the move makes it the target, so a power cut cannot leave an empty report.
+  const bool written = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
+  if (!file.Close() || !written) {
+    DeleteFileA(temporaryName.c_str());
+    throw EWriteError("Stream write error");
+  }
+  if (!MoveFileExA(temporaryName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(temporaryName.c_str());
+    throw EFCreateError("Cannot create file " + fileName);
+  }
+}
+
+void TStringList::SaveToFile(const std::string& fileName) const { SaveBytesToFile(fileName, GetText()); }

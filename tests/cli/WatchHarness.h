@@ -1,0 +1,97 @@
+// A watcher on a folder of simulated drives with a simulated clock, for tests and benchmarks:
+// rounds run at once, the folder can be rewritten between them, and the log is kept as lines.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Calendar.h"
+#include "DriveSetSource.h"
+#include "ExecRunner.h"
+#include "Options.h"
+#include "StateStore.h"
+#include "TestDrives.h"
+#include "WatchClock.h"
+#include "WatchLog.h"
+#include "Watcher.h"
+
+namespace ovix::testing {
+
+// Time moves only when the watcher sleeps: straight to the deadline, also when the sleep is the
+// last one allowed and ends the loop, so that the next loop starts one interval later.
+class SimulatedClock : public cli::WatchClock {
+ public:
+  explicit SimulatedClock(cli::EpochSeconds start) : now_(start) {}
+  cli::EpochSeconds Now() override { return now_; }
+  cli::WakeReason SleepUntil(cli::EpochSeconds deadline) override {
+    if (deadline > now_) now_ = deadline;
+    if (sleepsLeft_ == 0) return cli::WakeReason::Stop;
+    --sleepsLeft_;
+    return cli::WakeReason::Timeout;
+  }
+  bool StopRequested() override { return false; }
+  void Set(cli::EpochSeconds now) { now_ = now; }
+  void AllowSleeps(int count) { sleepsLeft_ = count; }
+
+ private:
+  cli::EpochSeconds now_;
+  int sleepsLeft_ = 0;
+};
+
+// A drive profile with the attributes the health rules look at.
+struct TestDrive {
+  std::string Serial = "SERIAL-A";
+  std::string Model = "TEST MODEL";
+  int Reallocated = 0;         // raw value of attribute 5
+  int ReallocatedValue = 100;  // its normalised value; the threshold is 36
+  int Pending = 0;             // raw value of attribute 197
+  bool Unreadable = false;     // the data sector cannot be read
+  int SelfTestReads = 2;       // reads a started self-test shows as running
+  int SelfTestResult = 0;
+  int SelfTestStatus = 0;  // the status byte before any test
+  bool SelfTests = true;   // offers the short, extended and conveyance self-tests
+  std::string Json() const;
+};
+
+class WatchHarness {
+ public:
+  WatchHarness(cli::EpochSeconds start, cli::WatchSettings settings, std::string execProgram = "");
+  ~WatchHarness();
+
+  // Writes the drive's profile as `file` (drive order is file-name order), atomically.
+  void Put(const std::string& file, const TestDrive& drive);
+  void Remove(const std::string& file);
+
+  // Makes a watcher (again: a restart) over the same folders.
+  void Start();
+  void Stop() { watcher_.reset(); }
+  cli::RoundResult Round();
+  // The watcher's own loop, rounds an interval apart, for every round time before `until`.
+  void RunUntil(cli::EpochSeconds until);
+
+  // Log lines written since the last call.
+  std::vector<std::string> TakeLog();
+  SimulatedClock& Clock() { return clock_; }
+  const std::string& StateFolder() const { return stateDir_.Path(); }
+  const std::string& DriveFolder() const { return driveDir_.Path(); }
+
+ private:
+  TempDir driveDir_;
+  TempDir stateDir_;
+  cli::WatchSettings settings_;
+  SimulatedClock clock_;
+  cli::UtcCalendar calendar_;
+  std::ostringstream logText_;
+  std::size_t logTaken_ = 0;
+  cli::WatchLog log_{logText_, false};
+  std::unique_ptr<cli::StateStore> store_;
+  std::unique_ptr<cli::DriveSetSource> drives_;
+  std::optional<cli::ExecRunner> exec_;
+  std::unique_ptr<cli::Watcher> watcher_;
+};
+
+}  // namespace ovix::testing

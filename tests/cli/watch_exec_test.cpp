@@ -1,0 +1,99 @@
+// The --exec program: started without a shell, drive data only in its environment, and a program
+// that fails, hangs or cannot be started is stopped and described, never waited for forever.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ExecRunner.h"
+#include "TestDrives.h"
+
+namespace ovix::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using ovix::testing::ReadFileBytes;
+using ovix::testing::TempDir;
+using ovix::testing::WriteFileBytes;
+
+std::string Script(const TempDir& dir, const std::string& name, const std::string& body) {
+  const std::string path = dir.File(name);
+  WriteFileBytes(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(WatchExec, TheProgramGetsItsPathAloneAndTheVariables) {
+  TempDir dir;
+  const std::string program = Script(dir, "record", "echo \"$#\" > \"$0.args\"\nenv > \"$0.env\"\n");
+  setenv("OVIXSMART_SERIAL", "from the caller", 1);
+  const ExecRunner runner(program, 5s, nullptr);
+  const ExecOutcome outcome = runner.Run({{"OVIXSMART_EVENT", "level"}, {"OVIXSMART_SERIAL", "S1"}});
+  unsetenv("OVIXSMART_SERIAL");
+  EXPECT_EQ(outcome.Result, ExecOutcome::Succeeded) << outcome.Detail;
+  EXPECT_EQ(ReadFileBytes(program + ".args"), "0\n");
+  const std::string env = ReadFileBytes(program + ".env");
+  EXPECT_NE(env.find("OVIXSMART_EVENT=level\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("OVIXSMART_SERIAL=S1\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("from the caller"), std::string::npos) << env;
+  EXPECT_NE(env.find("PATH="), std::string::npos) << "the rest of the environment is kept";
+}
+
+TEST(WatchExec, FailuresAreDescribed) {
+  TempDir dir;
+  struct Case {
+    std::string Program;
+    ExecOutcome::Kind Result;
+    const char* Description;
+  };
+  const Case kCases[] = {
+      {Script(dir, "fails", "exit 3\n"), ExecOutcome::Failed, "failed: exited with status 3"},
+      {Script(dir, "killed", "kill -9 $$\n"), ExecOutcome::Failed, "failed: killed by signal 9"},
+      {dir.File("missing"), ExecOutcome::NotStarted, "could not be started: No such file or directory"},
+      {dir.Path(), ExecOutcome::NotStarted, "could not be started: Permission denied"},
+  };
+  for (const Case& c : kCases) {
+    const ExecRunner runner(c.Program, 5s, nullptr);
+    const ExecOutcome outcome = runner.Run({});
+    EXPECT_EQ(outcome.Result, c.Result) << c.Program;
+    EXPECT_EQ(DescribeOutcome(outcome, 5s), c.Description) << c.Program;
+  }
+}
+
+bool Alive(const std::string& pidFile) {
+  const int pid = std::stoi(ReadFileBytes(pidFile));
+  return kill(pid, 0) == 0;
+}
+
+TEST(WatchExec, AHangingProgramIsStoppedWithEverythingItStarted) {
+  TempDir dir;
+  // The script waits for a child of its own; both must go.
+  const std::string program = Script(dir, "hangs", "sleep 60 &\necho $! > \"$0.child\"\nwait\n");
+  const ExecRunner runner(program, 300ms, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const ExecOutcome outcome = runner.Run({});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(outcome.Result, ExecOutcome::TimedOut);
+  EXPECT_EQ(DescribeOutcome(outcome, 300ms), "ran longer than 300 ms and was stopped");
+  EXPECT_LT(took, 3s);
+  // The grandchild was killed with the group; give the kernel a moment to reap it (init does).
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i, std::this_thread::sleep_for(20ms)) gone = !Alive(program + ".child");
+  EXPECT_TRUE(gone);
+}
+
+TEST(WatchExec, AStopRequestEndsTheProgramAtOnce) {
+  TempDir dir;
+  const std::string program = Script(dir, "hangs", "sleep 60\n");
+  const auto start = std::chrono::steady_clock::now();
+  const ExecRunner runner(program, 60s, [&] { return std::chrono::steady_clock::now() - start > 100ms; });
+  const ExecOutcome outcome = runner.Run({});
+  EXPECT_EQ(outcome.Result, ExecOutcome::Abandoned);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+}  // namespace
+}  // namespace ovix::cli

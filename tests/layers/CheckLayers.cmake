@@ -1,0 +1,52 @@
+# Checks the include graph of the layers: every quoted include of a layer's files must name a
+# header of the layer itself or of a layer it stands on (the public headers only), so that no
+# layer reaches up, no two layers include each other, and hosts see only public headers.
+#   cmake -DOVIX_SOURCE_DIR=<tree> -P CheckLayers.cmake
+cmake_minimum_required(VERSION 3.20)
+
+# Layer: its own folders, then the header folders it may include besides its own.
+set(layers framework oscalls backends component health cli demo)
+set(framework_folders platform/vcl platform/vcl/windows)
+set(framework_uses)
+set(backends_folders platform/devices platform/devices/include platform/devices/windows)
+set(backends_uses)
+set(oscalls_folders platform/winapi platform/winapi/include)
+set(oscalls_uses platform/devices/include)
+set(component_folders component component/include)
+set(component_uses platform/vcl platform/winapi/include)
+set(health_folders health)
+set(health_uses component/include platform/vcl platform/winapi/include)
+# The hosts: the public headers only.
+set(cli_folders cli cli/watch cli/windows)
+set(cli_uses component/include health platform/vcl platform/winapi/include)
+set(demo_folders demo)
+set(demo_uses component/include platform/vcl platform/vcl/forms platform/winapi/include platform/winapi/shell)
+
+set(failures "")
+foreach(layer ${layers})
+  set(allowed ${${layer}_folders} ${${layer}_uses})
+  foreach(folder ${${layer}_folders})
+    file(GLOB files ${OVIX_SOURCE_DIR}/${folder}/*.h ${OVIX_SOURCE_DIR}/${folder}/*.cpp)
+    foreach(file ${files})
+      file(STRINGS ${file} includes REGEX "^#include \"[^\"]+\"")
+      foreach(line ${includes})
+        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+        set(found FALSE)
+        foreach(candidate ${allowed})
+          if(EXISTS ${OVIX_SOURCE_DIR}/${candidate}/${header})
+            set(found TRUE)
+          endif()
+        endforeach()
+        if(NOT found)
+          file(RELATIVE_PATH where ${OVIX_SOURCE_DIR} ${file})
+          string(APPEND failures "  ${where} (${layer}) includes \"${header}\", which is none of: ${allowed}\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Layering broken:\n${failures}")
+endif()
+message(STATUS "Layers: every include stays in its layer or goes down to a public header")
