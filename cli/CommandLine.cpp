@@ -1,11 +1,17 @@
 // The command line of ovixsmart, declared with CLI11; usage errors end with status 1.
 #include "CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DriveText.h"
 #include "ExitCodes.h"
 #include "OvixSmartVersion.h"
 #include "SelfTestSchedule.h"
@@ -64,6 +70,15 @@ const CLI::Validator kStallTimeout(
       }
     },
     "SECONDS");
+
+// A drive folder that can be used, or the system's reason why not (a link loop, no permission).
+const CLI::Validator kDriveFolder(
+    [](std::string& path) {
+      struct stat info {};
+      if (stat(path.c_str(), &info) != 0) return "cannot use " + path + ": " + std::strerror(errno);
+      return S_ISDIR(info.st_mode) ? std::string() : "cannot use " + path + ": " + std::strerror(ENOTDIR);
+    },
+    "DIR");
 
 // Whole seconds from 0 to 31 days for the round interval and reminders.
 const CLI::Validator kRoundSeconds(
@@ -152,7 +167,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   auto* sample = app.add_flag("--sample", useSample, "Use the bundled sample drives instead of the machine's");
   auto* folder = app.add_option("--drives", options.DrivesFolder,
                                 "Use the simulated drives of a folder (*.json profiles, *.skdump blobs)")
-                     ->check(CLI::ExistingDirectory);
+                     ->check(kDriveFolder);
   sample->excludes(folder);
   auto* driveOption = app.add_option("-d,--drive", drive, "Drive number (default: the first drive with a model)")
                           ->check(kNotNegative);
@@ -192,11 +207,16 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
     const std::vector<std::string> unparsed = app.remaining();
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && !unparsed.empty()) {
       const char* kind = unparsed.front().starts_with('-') ? "option" : "command";
-      std::cerr << "ovixsmart: unknown " << kind << " '" << unparsed.front()
+      std::cerr << "ovixsmart: unknown " << kind << " '" << ForDisplayOsText(unparsed.front())
                 << "'\nRun with --help for more information.\n";
       return kExitUsage;
     }
-    const int printed = app.exit(error);
+    // Help and version as written; a usage error quotes the command line, so it is escaped.
+    std::ostringstream out;
+    std::ostringstream err;
+    const int printed = app.exit(error, out, err);
+    std::cout << (printed == 0 ? out.str() : ForDisplayOsText(out.str(), true));
+    std::cerr << ForDisplayOsText(err.str(), true);
     return printed == 0 ? kExitOk : kExitUsage;
   }
 

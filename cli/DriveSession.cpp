@@ -23,7 +23,7 @@ DriveSession::DriveSession(const Options& options, std::ostream* notes)
     : DriveSession(UseDriveSource(options), options.WarningLimit, notes) {}
 
 DriveSession::DriveSession(std::string folder, std::optional<int> warningLimit, std::ostream* notes)
-    : folder_(std::move(folder)), warningLimit_(warningLimit), notes_(notes) {
+    : folder_(std::move(folder)), warningLimit_(warningLimit), notes_(notes), leftOut_(DriveFilesLeftOut(folder_)) {
   ovix::platform::ClearRequestLog();
   smart_ = std::make_unique<OvixSmart>(nullptr);
   if (warningLimit) smart_->SetWarningLimit(*warningLimit);

@@ -42,6 +42,8 @@ class DriveSession {
   // The warning limit the user chose; without one no attribute is marked below it.
   std::optional<int> WarningLimit() const { return warningLimit_; }
   int DriveCount() { return smart_->GetDriveCount(); }
+  // Drive files of the folder that got no number (past the 256th).
+  int DrivesLeftOut() const { return leftOut_; }
 
   // Fails with "no drive found" (and why) when discovery found nothing.
   void RequireDrives();
@@ -84,6 +86,7 @@ class DriveSession {
   int selected_ = -1;
   std::size_t requestsSeen_ = 0;  // of the request log, by NoteSmartSwitchedOn
   std::set<int> switchedOn_;
+  int leftOut_ = 0;
   std::unique_ptr<OvixSmart> smart_;
 };
 

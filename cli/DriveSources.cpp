@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -32,6 +33,9 @@ std::vector<fs::path> SampleCandidates() {
   return candidates;
 }
 
+constexpr int kNumberedDrives = 256;
+constexpr std::string_view kDriveFileExtensions[] = {".json", ".skdump"};
+
 }  // namespace
 
 std::string FindSampleDrives() {
@@ -56,6 +60,17 @@ std::string UseDriveSource(const Options& options) {
     throw CliError(kExitNoDrive, error.what());
   }
   return folder;
+}
+
+int DriveFilesLeftOut(const std::string& folder) {
+  if (folder.empty()) return 0;
+  int files = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    for (const std::string_view extension : kDriveFileExtensions) files += name.ends_with(extension) ? 1 : 0;
+  }
+  return files > kNumberedDrives ? files - kNumberedDrives : 0;
 }
 
 }  // namespace ovix::cli

@@ -16,4 +16,8 @@ std::string FindSampleDrives();
 // message.
 std::string UseDriveSource(const Options& options);
 
+// Drive files of a folder the component cannot number: it numbers drives 0 to 255 (the number
+// travels in one byte of the request), so files past the 256th are left out. 0 for none.
+int DriveFilesLeftOut(const std::string& folder);
+
 }  // namespace ovix::cli

@@ -1,5 +1,7 @@
 // How ovixsmart prints JSON: indented for people on a terminal, one compact line for pipes and
-// files, where scripts read it (one document per line).
+// files, where scripts read it (one document per line). Only ASCII is written, every other
+// character as a \u escape, so that no control, C1 or bidi character reaches a terminal and the
+// text is valid UTF-8 whatever the strings held.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -10,6 +12,8 @@ namespace ovix::cli {
 // The version of the JSON shapes of show and list; raised when a key changes meaning or goes.
 constexpr int kJsonFormatVersion = 1;
 
+// Strings must be UTF-8 (drive strings through ToUtf8); a stray invalid byte becomes U+FFFD
+// instead of failing the command.
 void PrintJson(const nlohmann::ordered_json& document, std::ostream& out, bool outIsTerminal);
 
 }  // namespace ovix::cli

@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "DriveHealth.h"
+#include "DriveText.h"
 #include "FileOutput.h"
 #include "OvixSmartHost.h"
 #include "SysUtils.h"
@@ -55,15 +56,17 @@ int RunReport(CommandContext& context) {
   if (output && *output == "-") {
     ScratchFile scratch;
     smart.SaveReport(scratch.Path());
-    context.out << ReadWholeFile(scratch.Path());
+    // The report's bytes for a pipe or a file; escaped where a terminal would act on them.
+    const std::string report = ReadWholeFile(scratch.Path());
+    context.out << (context.outIsTerminal ? ReportForDisplay(report) : report);
   } else if (output) {
     smart.SaveReport(*output);
-    context.out << *output << '\n';
+    context.out << ForDisplayOsText(*output) << '\n';
   } else {
     // The name the component gives an unnamed report, chosen here so that it is the one written.
     const std::string name = OvixReportFileName(smart.GetSerial(), Now());
     smart.SaveReport(name);
-    context.out << name << '\n';
+    context.out << ForDisplayOsText(name) << '\n';
   }
   return ExitCodeFor(AssessCurrentDrive(session, evaluation).Level);
 }

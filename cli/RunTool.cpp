@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Commands.h"
+#include "DriveText.h"
 #include "SysUtils.h"
 #include "WatchCommand.h"
 
@@ -45,15 +46,19 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
       status = RunWatch(options, err);
     } else {
       DriveSession session(options, &err);
+      if (const int leftOut = session.DrivesLeftOut(); leftOut > 0) {
+        err << "ovixsmart: note: " << leftOut << (leftOut == 1 ? " drive file" : " drive files")
+            << " left out: drives are numbered 0 to 255, so only the first 256 in name order are read\n";
+      }
       CommandContext context{options, session, out, err, trace, outIsTerminal};
       status = RunCommand(context);
     }
   } catch (const CliError& error) {
-    err << "ovixsmart: " << error.what() << '\n';
+    err << "ovixsmart: " << ForDisplayOsText(error.what()) << '\n';
     status = error.Code();
   } catch (const Exception& error) {
     // The component's file errors: a report or last-values file that cannot be written or read.
-    err << "ovixsmart: " << error.what() << '\n';
+    err << "ovixsmart: " << ForDisplayOsText(error.what()) << '\n';
     status = kExitFile;
   }
   out.flush();

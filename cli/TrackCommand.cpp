@@ -97,7 +97,7 @@ int RunTrack(CommandContext& context) {
   smart.SetLogFile(true);
   for (const std::string& name : FilesHere()) {
     if (before.count(name) == 0) {
-      context.out << "Started tracking drive " << drive << ": created " << ForDisplay(name)
+      context.out << "Started tracking drive " << drive << ": created " << ForDisplayOsText(name)
                   << " from the current values.\n";
     }
   }

@@ -2,10 +2,16 @@
 // and the per-slot verdicts, so that no host works them out again.
 #include "OvixSmartHost.h"
 
+#include "ReportTables.h"
 #include "SafeFileName.h"
 
 std::string OvixReportFileName(const std::string& serial, TDateTime when) {
   return FormatDateTime("yyyymmdd-hhnn - ", when) + SafeFileNameComponent(serial) + ".txt";
+}
+
+std::vector<std::string> OvixReportDriveFieldLabels() {
+  using namespace ovix::report;
+  return {std::string(kModelLabel), std::string(kSerialLabel), std::string(kFirmwareLabel)};
 }
 
 std::string OvixDevicePath(int drive) { return "\\\\.\\PhysicalDrive" + std::to_string(static_cast<unsigned>(drive)); }

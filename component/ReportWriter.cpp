@@ -10,6 +10,19 @@
 
 using namespace ovix::report;
 
+namespace {
+
+// A drive's text keeps its bytes in the report, except that a CR or LF, which would start a line
+// of the drive's making, becomes a space. Real drives pad with spaces and never send either.
+std::string Field(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
 void OvixSmart::SaveReport(std::string FileName) {
   // The serial comes from the drive; the name makes a hostile one safe, so that it cannot turn
   // the generated name into a path elsewhere.
@@ -17,9 +30,9 @@ void OvixSmart::SaveReport(std::string FileName) {
 
   TStringList lines;
   lines.Add(std::string(kInformationBanner));
-  lines.Add(std::string(kModelLabel) + FModel);
-  lines.Add(std::string(kSerialLabel) + FSerial);
-  lines.Add(std::string(kFirmwareLabel) + FFirmware);
+  lines.Add(std::string(kModelLabel) + Field(FModel));
+  lines.Add(std::string(kSerialLabel) + Field(FSerial));
+  lines.Add(std::string(kFirmwareLabel) + Field(FFirmware));
   lines.Add("");
 
   lines.Add(std::string(kDataBanner));

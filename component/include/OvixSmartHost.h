@@ -17,6 +17,10 @@
 // `when`; the serial is made safe as one file-name component.
 std::string OvixReportFileName(const std::string& serial, TDateTime when);
 
+// The starts of the report's identification lines (model, serial, firmware), each followed by the
+// drive's own text up to the line end; a host that shows a report escapes that text.
+std::vector<std::string> OvixReportDriveFieldLabels();
+
 // "\\.\PhysicalDriveN": the device path through which the NT family reaches drive N.
 std::string OvixDevicePath(int drive);
 

@@ -1,6 +1,7 @@
 // Reads a folder of drive descriptions (JSON profiles and skdump blobs) into the simulated drive set.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,15 @@
 
 namespace ovix::platform {
 
-// Drive N is the N-th *.json or *.skdump file in byte-wise name order; other entries are skipped.
-// Throws std::runtime_error naming the folder or file and the problem.
+// A drive file larger than this is refused before it is read: real profiles and skdump blobs are
+// a few kilobytes, and a limit keeps a stray or hostile file from taking the machine's memory.
+constexpr std::size_t kMaxDriveFileBytes = 1024 * 1024;
+
+// Drive N is the N-th entry named *.json or *.skdump in byte-wise name order; entries of other
+// names are ignored. An entry so named must be (or link to) a regular file of at most
+// kMaxDriveFileBytes: anything else (a folder, a pipe, a device, a dangling link, a loop of links)
+// refuses the whole folder, as a malformed file does. Throws std::runtime_error naming the folder
+// or the entry and the problem, with the system's reason where there is one.
 std::vector<DriveImage> LoadDriveFolder(const std::string& directory);
 
 }  // namespace ovix::platform

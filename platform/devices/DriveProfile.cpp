@@ -3,8 +3,11 @@
 #include "DriveProfile.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ProfileErrorLog.h"
 #include "ProfileFields.h"
@@ -59,16 +62,74 @@ struct StatusWord {
 };
 constexpr StatusWord kStatusWords[] = {{"ok", false}, {"failing", true}};
 
+// The deepest a profile goes is five levels (error_log.entries[].commands[]); the bound leaves
+// room and keeps a file of nothing but brackets from building a deep tree.
+constexpr int kMaxNesting = 16;
+// No array of a profile holds more than a few dozen entries; a longer one is refused while it is
+// read, before it takes memory.
+constexpr std::size_t kMaxArrayEntries = 1024;
+
+// A message of the JSON reader quotes what it last read; that part is the file's own bytes.
+std::string PrintableMessage(const std::string& message) {
+  std::string printable;
+  for (const unsigned char c : message) {
+    if (c >= 0x20 && c < 0x7F) {
+      printable += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      printable += escape;
+    }
+  }
+  return printable;
+}
+
+// An object or array the reader is inside of.
+struct OpenValue {
+  bool isArray = false;
+  std::size_t entries = 0;
+  std::set<std::string> keys;
+};
+
+// Parses with limits the JSON reader does not have: nesting depth, array length, and one key only
+// once in an object (the reader would silently keep the last).
 Json ParseJson(std::string_view text) {
+  std::vector<OpenValue> open;
+  const auto countEntry = [&] {
+    if (open.empty() || !open.back().isArray) return;
+    if (++open.back().entries > kMaxArrayEntries) {
+      FailAt("", "an array of more than " + std::to_string(kMaxArrayEntries) + " entries");
+    }
+  };
+  const Json::parser_callback_t check = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth > kMaxNesting) FailAt("", "nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        countEntry();
+        open.push_back({event == Json::parse_event_t::array_start, 0, {}});
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end: open.pop_back(); break;
+      case Json::parse_event_t::key: {
+        const std::string& key = parsed.get_ref<const std::string&>();
+        if (!open.back().keys.insert(key).second) FailAt("", "key " + QuotedText(key) + " appears twice in one object");
+        break;
+      }
+      case Json::parse_event_t::value: countEntry(); break;
+    }
+    return true;
+  };
   try {
-    return Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    // Drop the library's "[json.exception.parse_error.101] " prefix; the rest says where and what.
+    return Json::parse(text.begin(), text.end(), check);
+  } catch (const Json::exception& e) {
+    // A syntax error, or a number too large for a double. Drop the library's
+    // "[json.exception.parse_error.101] " prefix; the rest says where and what.
     std::string message = e.what();
     if (const auto end = message.find("] "); message.starts_with("[json.") && end != std::string::npos) {
       message.erase(0, end + 2);
     }
-    FailAt("", "JSON " + message);
+    FailAt("", "JSON " + PrintableMessage(message));
   }
 }
 
@@ -76,7 +137,7 @@ AtaSector BuildIdentify(const Json& profile, bool smartEnabled) {
   AtaSector sector{};
   for (const IdentifyText& text : kIdentifyTexts) {
     const Json* value = FindMember(profile, text.key);
-    const std::string content = value ? ReadText(*value, std::string(text.key), text.length) : std::string();
+    const std::string content = value ? ReadDriveText(*value, std::string(text.key), text.length) : std::string();
     StoreAtaString(reinterpret_cast<char*>(sector.data() + text.offset), text.length, content);
   }
   auto identify = FromSector<AtaIdentifySector>(sector);

@@ -51,7 +51,8 @@ void RequireObject(const Json& value, const std::string& place) {
 
 void RejectUnknownKeys(const Json& object, const std::string& place, std::span<const ProfileField> fields,
                        std::span<const std::string_view> others) {
-  for (const auto& [key, value] : object.items()) {
+  for (const auto& item : object.items()) {
+    const std::string& key = item.key();
     const bool isField = std::any_of(fields.begin(), fields.end(), [&](const ProfileField& f) { return f.key == key; });
     const bool isOther = std::find(others.begin(), others.end(), key) != others.end();
     if (!isField && !isOther) FailAt(place, "unknown key " + QuotedText(key));
@@ -83,6 +84,27 @@ std::string ReadText(const Json& value, const std::string& place, std::size_t ma
     FailAt(place, std::to_string(text.size()) + " characters, at most " + std::to_string(maxLength) + " allowed");
   }
   return text;
+}
+
+std::string ReadDriveText(const Json& value, const std::string& place, std::size_t maxLength) {
+  const std::string utf8 = ReadText(value, place, ~std::size_t{0});
+  std::string bytes;
+  // The JSON reader only hands out well-formed UTF-8, so a lead byte tells the length.
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      bytes += static_cast<char>(lead);
+    } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    } else {
+      FailAt(place, "character " + std::to_string(bytes.size() + 1) +
+                        " is beyond U+00FF; a drive's text has one byte per character (ISO-8859-1)");
+    }
+  }
+  if (bytes.size() > maxLength) {
+    FailAt(place, std::to_string(bytes.size()) + " characters, at most " + std::to_string(maxLength) + " allowed");
+  }
+  return bytes;
 }
 
 AtaSector ReadHexSector(const Json& value, const std::string& place) {

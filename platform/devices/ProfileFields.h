@@ -46,6 +46,11 @@ void RejectUnknownKeys(const Json& object, const std::string& place, std::span<c
 std::uint64_t ReadInteger(const Json& value, const std::string& place, std::uint64_t max);
 bool ReadBoolean(const Json& value, const std::string& place);
 std::string ReadText(const Json& value, const std::string& place, std::size_t maxLength);
+// A text the drive reports (model, serial, firmware). A drive's texts are single-byte, taken as
+// ISO-8859-1 (Latin-1): each character of the JSON string up to U+00FF becomes one byte, so
+// "\u00e9" gives the byte E9 and "\u001b" an ESC; a character beyond U+00FF is refused.
+// `maxLength` counts those bytes.
+std::string ReadDriveText(const Json& value, const std::string& place, std::size_t maxLength);
 // 1024 hex digits, white space between them allowed.
 AtaSector ReadHexSector(const Json& value, const std::string& place);
 // The array's entries, after checking that there are at most `maxEntries`.

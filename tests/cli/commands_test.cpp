@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <map>
@@ -91,6 +92,21 @@ TEST(Report, StandardOutputGetsTheSameBytesAsAFileAndNoScratchFileStays) {
   EXPECT_EQ(toStdout.Out, ReadFileBytes(dir.File("r.txt")));
   EXPECT_NE(toStdout.Out.find("Serial Number:    5TM2HQ8W\r\n"), std::string::npos);
   EXPECT_EQ(EntriesIn(scratch.Path()), 0);
+}
+
+TEST(DriveFolder, DriveFilesPastTheNumberedOnesAreCountedOnStandardError) {
+  TempDir drives;
+  for (int i = 0; i < 258; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.json", i);
+    WriteFileBytes(drives.File(name), R"({"model": "M", "serial": "S"})");
+  }
+  const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "list"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(Lines(run.Out).size(), 257u) << "the header and drives 0 to 255";
+  EXPECT_EQ(run.Err,
+            "ovixsmart: note: 2 drive files left out: drives are numbered 0 to 255, so only the first 256 in name "
+            "order are read\n");
 }
 
 TEST(Trace, EveryRequestOnStandardErrorAndTheOutputUnchanged) {

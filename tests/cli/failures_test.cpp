@@ -1,5 +1,7 @@
 // Every failure the tool reports: its exit status and its one-line message on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -20,6 +22,12 @@ class DriveFolders {
         R"({"model": "M", "serial": "S", "offline_capability": 16, "fail": ["self_test"]})");
     Add("no-model", "0.json", R"({"serial": "S"})");
     Add("no-serial", "0.json", R"({"model": "M"})");
+    Add("links", "file", "");
+    symlink("loop", (paths_["links"] + "/loop").c_str());
+    symlink("file.json", (paths_["links"] + "/file.json").c_str());
+    symlink("loop.json", (paths_["links"] + "/loop.json").c_str());
+    Add("pipe", "", "");
+    mkfifo((paths_["pipe"] + "/0.json").c_str(), 0644);
   }
   std::string Expand(const std::string& text) const {
     std::string out = text;
@@ -66,7 +74,15 @@ const Case kCases[] = {
     {"option of another command", {"--sample", "csv", "--json"}, 1,
      "The following argument was not expected: --json\n..."},
     {"missing drive folder", {"--drives", "{empty}/nowhere", "list"}, 1,
-     "--drives: Directory does not exist: {empty}/nowhere\n..."},
+     "--drives: cannot use {empty}/nowhere: No such file or directory\n..."},
+    {"a file as the drive folder", {"--drives", "{links}/file", "list"}, 1,
+     "--drives: cannot use {links}/file: Not a directory\n..."},
+    {"a loop of links as the drive folder", {"--drives", "{links}/loop", "list"}, 1,
+     "--drives: cannot use {links}/loop: Too many levels of symbolic links\n..."},
+    {"a loop of links in the drive folder", {"--drives", "{links}", "list"}, 2,
+     "ovixsmart: {links}/file.json: cannot be opened: Too many levels of symbolic links\n"},
+    {"a pipe in the drive folder", {"--drives", "{pipe}", "list"}, 2,
+     "ovixsmart: {pipe}/0.json: is a pipe, not a drive file\n"},
     {"drive number out of range", {"--sample", "-d", "9", "show"}, 2,
      "ovixsmart: drive 9 out of range: 5 drives found (0..4)\n"},
     {"no drive found", {"--drives", "{empty}", "list"}, 2, "ovixsmart: no drive found in {empty}\n"},

@@ -217,7 +217,7 @@ TEST(Metrics, HostileDriveStringsAreEscapedAndRepeatedIdsGiveNoDuplicateSeries) 
 
   const std::vector<Sample> info = m.Find("ovixsmart_drive_info", {{"device", "0"}});
   ASSERT_EQ(info.size(), 1u);
-  EXPECT_EQ(info[0].Labels.at("model"), "A\"B\\C\nD\xC3\xA9");
+  EXPECT_EQ(info[0].Labels.at("model"), "A\"B\\\\C\\x0AD\xC3\xA9") << "shown as a terminal shows it";
   EXPECT_EQ(info[0].Labels.at("serial"), "S}{=\",x");
   EXPECT_EQ(m.Find("ovixsmart_attribute_value", {{"attribute_id", "5"}}).size(), 1u);
 }

@@ -233,7 +233,7 @@ TEST(WatchProcess, HostileDriveStringsReachTheProgramOnlyAsEnvironmentValues) {
     EXPECT_FALSE(fs::exists(work.File(planted)) || fs::exists(scripts.File(planted))) << planted << " was run";
   }
   EXPECT_EQ(ReadFileBytes(program + ".args"), "0");
-  EXPECT_EQ(ReadFileBytes(program + ".serial"), "$(touch P);'\"?`x`");  // the newline made visible
+  EXPECT_EQ(ReadFileBytes(program + ".serial"), "$(touch P);'\"\\x0A`x`");  // the newline made visible
   EXPECT_EQ(ReadFileBytes(program + ".model"), "`touch Q` && echo \"; touch R");
   EXPECT_NE(ReadFileBytes(program + ".message").find("first seen, bad"), std::string::npos);
   // One log line for the drive: the newline does not split it.

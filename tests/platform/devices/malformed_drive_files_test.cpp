@@ -30,6 +30,13 @@ std::string ErrorEntries(int count) {
   return R"({"error_log": {"entries": [)" + list + "]}}";
 }
 
+// An array of `count` zeros under one key: longer than any a profile has.
+std::string LongArray(int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) list += i ? ",0" : "0";
+  return R"({"fail": [)" + list + "]}";
+}
+
 const std::string kZeroHex(1024, '0');
 
 struct Case {
@@ -96,6 +103,20 @@ const Case kCases[] = {
     {"1.skdump", Record("IDFY", 512) + Record("IDFY", 512), R"(record "IDFY" appears twice at byte 520)"},
     {"1.skdump", Record("SMST", 4) + Record("SMDT", 512), R"(no "IDFY" record)"},
     {"1.skdump", "", R"(no "IDFY" record)"},
+    // Bounds the JSON reader does not set by itself.
+    {"1.json", std::string(17, '[') + "0" + std::string(17, ']'), "nested deeper than 16 levels"},
+    {"1.json", R"({"error_log": {"entries": [{"commands": [{"dc": [[[[[[[[[[[0]]]]]]]]]]]}]}]}})",
+     "nested deeper than 16 levels"},
+    {"1.json", LongArray(1025), "an array of more than 1024 entries"},
+    {"1.json", R"({"revision": 1e999})", "number overflow parsing '1e999'"},
+    {"1.json", R"({"model": "A", "serial": "S", "model": "B"})", R"(key "model" appears twice in one object)"},
+    {"1.json", R"({"attributes": [{"id": 1, "value": 2, "value": 3}]})", R"(key "value" appears twice in one object)"},
+    {"1.json", std::string(1024 * 1024 + 1, ' '), "1048577 bytes, more than the 1048576 a drive file may have"},
+    {"1.skdump", Record("IDFY", 512) + Record("XXXX", 1024 * 1024), "bytes, more than the 1048576"},
+    // A drive's text is single-byte; the message quotes no raw byte of the file.
+    {"1.json", R"({"model": "\u0100"})", "model: character 1 is beyond U+00FF"},
+    {"1.json", "{\"model\": \"\x9B[2J\"}", "last read: '\"\\x9B'"},
+    {"1.json", "{\"model\": \xC2\x9B}", "last read: '\"model\": \\xC2'"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.fileName << " expecting \"" << c.problem << "\""; }
@@ -143,6 +164,7 @@ TEST(WellFormedDriveFiles, LimitsThemselvesAreAccepted) {
           "error": {"hours": 65535, "state": 255}}]}})",
       R"({"fail": [], "attributes": [], "error_log": {}, "self_test": {}, "status": "failing", "smart_enabled": false})",
       "{}",
+      R"({"model": "\u00ff\u009b\u001b)" + std::string(37, 'x') + R"(", "serial": "\u00e9"})",
   };
   for (const std::string& profile : kAtLimit) {
     SimulatedDriveSet set;
