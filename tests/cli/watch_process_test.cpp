@@ -1,8 +1,10 @@
 // ovixsmart watch as a process: --once exit statuses, SIGTERM/SIGINT/SIGHUP, SIGKILL while the
 // state is written, and hostile drive strings on their way to the --exec program.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -20,13 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string Script(const TempDir& dir, const std::string& name, const std::string& body) {
-  const std::string path = dir.File(name);
-  WriteFileBytes(path, "#!/bin/sh\n" + body);
-  chmod(path.c_str(), 0755);
-  return path;
-}
 
 TestDrive Drive(const std::string& serial) {
   TestDrive drive;
@@ -104,6 +99,14 @@ TEST(WatchProcess, UsageErrors) {
     const ToolRun run = RunOvixSmart(arguments);
     EXPECT_EQ(run.Status, 1) << ::testing::PrintToString(arguments) << run.Err;
   }
+}
+
+#ifndef _WIN32  // signals, and --exec programs that are shell scripts
+std::string Script(const TempDir& dir, const std::string& name, const std::string& body) {
+  const std::string path = dir.File(name);
+  WriteFileBytes(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+  return path;
 }
 
 class WatchSignals : public ::testing::Test {
@@ -240,6 +243,8 @@ TEST(WatchProcess, HostileDriveStringsReachTheProgramOnlyAsEnvironmentValues) {
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   EXPECT_EQ(fs::exists(state.File("%24%28touch%20P%29%3B%27%22%0A%60x%60.state")), true);
 }
+
+#endif
 
 }  // namespace
 }  // namespace ovix::testing
