@@ -189,19 +189,16 @@ TEST_F(WatchSignals, KillWhileStateIsWrittenLeavesTheOldOrTheNewFile) {
     });
     {
       BackgroundTool watch(Arguments({"--interval", "0"}), output.Path());
-      ASSERT_TRUE(watch.WaitForError("drive 0", 30)) << watch.Err();
+      // Killed only once rounds see the drive change, so that state writes are under way; on a
+      // busy machine the first rounds can take longer than the random delay below.
+      // (No ASSERT here: it would leave the flipper thread running.)
+      EXPECT_TRUE(watch.WaitForError("level ", 30)) << "the drive never changed between rounds: " << watch.Err();
       std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
       watch.Signal(SIGKILL);
       EXPECT_EQ(watch.Wait(5), 128 + SIGKILL) << watch.Err();
     }
     stop = true;
     flipper.join();
-    int rounds = 0;
-    for (const char* change : {"level good -> bad", "level bad -> good"}) {
-      for (std::size_t at = 0; (at = ReadFileBytes(output.File("stderr")).find(change, at)) != std::string::npos; ++at)
-        ++rounds;
-    }
-    EXPECT_GT(rounds, 0) << "the drive never changed between rounds";
     for (const auto& entry : fs::directory_iterator(state.Path())) {
       const std::string name = entry.path().filename().string();
       if (name.starts_with('.')) continue;  // a temporary the kill cut short; never read
