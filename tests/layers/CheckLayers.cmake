@@ -17,7 +17,7 @@ set(component_uses platform/vcl platform/winapi/include)
 set(health_folders health)
 set(health_uses component/include platform/vcl platform/winapi/include)
 # The hosts: the public headers only.
-set(cli_folders cli cli/watch cli/windows)
+set(cli_folders cli cli/watch cli/windows cli/watch/windows)
 set(cli_uses component/include health platform/vcl platform/winapi/include)
 set(demo_folders demo)
 set(demo_uses component/include platform/vcl platform/vcl/forms platform/winapi/include platform/winapi/shell)
