@@ -13,11 +13,8 @@
 
 #include "DriveText.h"
 #include "ExitCodes.h"
+#include "OvixSmartVersion.h"
 #include "SelfTestSchedule.h"
-
-#ifndef OVIX_VERSION
-#define OVIX_VERSION "unknown"
-#endif
 
 namespace ovix::cli {
 
@@ -161,7 +158,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   int warningLimit = 0;
 
   CLI::App app{"Reads, evaluates and reports the S.M.A.R.T. data of ATA drives.", "ovixsmart"};
-  app.set_version_flag("--version", std::string("ovixsmart ") + OVIX_VERSION);
+  app.set_version_flag("-V,--version", std::string("ovixsmart ") + OVIXSMART_VERSION);
   app.footer(kExitCodeHelp);
   app.require_subcommand(1);
   app.fallthrough();

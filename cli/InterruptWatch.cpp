@@ -1,4 +1,5 @@
-// SIGINT caught into a flag, and a sleep that wakes for it in short steps.
+// The Ctrl-C flag, and a sleep that wakes for it in short steps. The platform files install the
+// handler that sets the flag.
 #include "InterruptWatch.h"
 
 #include <algorithm>
@@ -13,19 +14,11 @@ volatile std::sig_atomic_t gInterrupted = 0;
 // Short enough that Ctrl-C feels immediate, long enough not to cost the machine anything.
 constexpr std::chrono::milliseconds kWakeStep{100};
 
-extern "C" void NoteInterrupt(int) { gInterrupted = 1; }
-
 }  // namespace
 
-InterruptWatch::InterruptWatch() {
-  gInterrupted = 0;
-  struct sigaction action {};
-  action.sa_handler = NoteInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previous_);
-}
+void NoteInterrupt() { gInterrupted = 1; }
 
-InterruptWatch::~InterruptWatch() { sigaction(SIGINT, &previous_, nullptr); }
+void ForgetInterrupt() { gInterrupted = 0; }
 
 bool InterruptWatch::Interrupted() const { return gInterrupted != 0; }
 

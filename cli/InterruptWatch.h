@@ -7,7 +7,9 @@
 
 namespace ovix::cli {
 
-// Catches SIGINT while it lives; the handler it replaced comes back afterwards.
+// Catches Ctrl-C (SIGINT; on Windows the console's Ctrl-C and Ctrl-Break) while it lives; the
+// handler it replaced comes back afterwards. How it is caught is the platform's (InterruptWatchPosix.cpp,
+// windows/InterruptWatch.cpp).
 class InterruptWatch {
  public:
   InterruptWatch();
@@ -18,9 +20,11 @@ class InterruptWatch {
   // Sleeps for `duration`; false as soon as Ctrl-C came (also when it came before).
   bool Sleep(std::chrono::duration<double> duration);
   bool Interrupted() const;
-
- private:
-  struct sigaction previous_ {};
 };
+
+// Called by the platform's handler: async-signal-safe.
+void NoteInterrupt();
+// Called when a watch starts: forgets an earlier Ctrl-C.
+void ForgetInterrupt();
 
 }  // namespace ovix::cli

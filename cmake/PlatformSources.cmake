@@ -3,8 +3,12 @@
 # (The Linux drive backend is chosen in the top-level CMakeLists.txt.)
 set(OVIX_POSIX_ONLY_SOURCES
   platform/vcl/StringListFile.cpp
+  platform/vcl/SaveTemporary.cpp
   cli/ConsolePosix.cpp
-  cli/ExecutablePathPosix.cpp)
+  cli/ExecutablePathPosix.cpp
+  cli/InterruptWatchPosix.cpp
+  cli/watch/ExecRunnerPosix.cpp
+  cli/watch/WatchClockPosix.cpp)
 
 # Sets `out` to the sources of `folder` (relative to the project) that this build's OS compiles.
 function(ovix_folder_sources out folder)

@@ -44,4 +44,8 @@ class ExecRunner {
 // "failed: exited with status 3", "ran longer than 10 s and was stopped", ...
 std::string DescribeOutcome(const ExecOutcome &outcome, std::chrono::milliseconds timeout);
 
+// Empty where this build can run the program; otherwise why it cannot, for the
+// user (Windows has no implementation yet, and watch refuses --exec there).
+std::string ExecUnavailableReason();
+
 }  // namespace ovix::cli

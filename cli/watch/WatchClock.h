@@ -19,10 +19,13 @@ class WatchClock {
   virtual bool StopRequested() = 0;
 };
 
-// The system clock with SIGTERM, SIGINT and SIGHUP caught through a self-pipe:
-// the handlers only write a byte, and the sleep is a poll on the pipe, so no
-// signal is lost between a check and the sleep. One instance at a time; the
-// former handlers come back when it is destroyed.
+// The system clock with the stop and hang-up requests caught. On POSIX systems
+// (WatchClockPosix.cpp) SIGTERM and SIGINT stop and SIGHUP starts a round, through
+// a self-pipe: the handlers only write a byte, and the sleep is a poll on the
+// pipe, so no signal is lost between a check and the sleep. On Windows
+// (windows/WatchClock.cpp) the console's Ctrl-C, Ctrl-Break and close stop it,
+// through an event the sleep waits on; there is no hang-up. One instance at a
+// time; the former handlers come back when it is destroyed.
 class SystemWatchClock : public WatchClock {
  public:
   SystemWatchClock();

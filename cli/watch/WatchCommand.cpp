@@ -41,6 +41,8 @@ int RunWatch(const Options &options, std::ostream &err) {
   WatchLog log(err, options.Verbose);
   std::optional<ExecRunner> exec;
   if (!options.ExecProgram.empty()) {
+    const std::string unavailable = ExecUnavailableReason();
+    if (!unavailable.empty()) throw CliError(kExitUsage, unavailable);
     const auto timeout = std::chrono::milliseconds(static_cast<long long>(options.ExecTimeoutSeconds * 1000));
     exec.emplace(options.ExecProgram, timeout, [&clock] { return clock.StopRequested(); });
   }

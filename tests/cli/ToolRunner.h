@@ -18,6 +18,7 @@ enum class StandardOutput { Pipe, Terminal };
 ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::string& workingDirectory = "",
                      StandardOutput output = StandardOutput::Pipe);
 
+#ifndef _WIN32  // signals and process groups as POSIX systems have them
 // Sends the tool SIGINT, as Ctrl-C does, once its standard output contains `marker`.
 ToolRun RunOvixSmartInterrupted(const std::vector<std::string>& arguments, const std::string& marker,
                                 StandardOutput output = StandardOutput::Pipe);
@@ -44,6 +45,7 @@ class BackgroundTool {
   int status_ = -1;
   std::string errFile_;
 };
+#endif
 
 // tests/cli/golden/<name>
 std::string GoldenPath(const std::string& name);

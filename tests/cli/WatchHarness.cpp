@@ -1,7 +1,6 @@
 // The watch test harness: drive profiles, restarts, the watcher's own loop on simulated time.
 #include "WatchHarness.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace ovix::testing {
@@ -35,10 +34,11 @@ WatchHarness::WatchHarness(cli::EpochSeconds start, cli::WatchSettings settings,
 WatchHarness::~WatchHarness() = default;
 
 void WatchHarness::Put(const std::string& file, const TestDrive& drive) {
-  // Written beside and renamed, as an editor does, so a round never sees half a profile.
+  // Written beside and renamed, as an editor does, so a round never sees half a profile. (The
+  // C library's rename does not replace a file on Windows; the standard library's does.)
   const std::string hidden = driveDir_.File("." + file + ".new");
   WriteFileBytes(hidden, drive.Json());
-  std::rename(hidden.c_str(), driveDir_.File(file).c_str());
+  std::filesystem::rename(hidden, driveDir_.File(file));
 }
 
 void WatchHarness::Remove(const std::string& file) { std::filesystem::remove(driveDir_.File(file)); }

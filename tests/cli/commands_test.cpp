@@ -272,6 +272,7 @@ TEST(SelfTest, WaitingGivesUpWhenTheTestStandsStill) {
             "waiting, the test goes on inside the drive\n");
 }
 
+#ifndef _WIN32  // SIGINT into a pseudo-terminal's program
 TEST(SelfTest, CtrlCEndsTheProgressLineAndSaysTheTestGoesOn) {
   const ToolRun run = RunOvixSmartInterrupted({"--sample", "-d", "3", "selftest-status", "--wait", "--interval", "1"},
                                               "remaining ", StandardOutput::Terminal);
@@ -279,6 +280,7 @@ TEST(SelfTest, CtrlCEndsTheProgressLineAndSaysTheTestGoesOn) {
   EXPECT_EQ(run.Out, "\r[########............] 40% done, 60% remaining \r\n");
   EXPECT_EQ(run.Err, "ovixsmart: stopped waiting; the self-test goes on inside drive 3 (selftest abort stops it)\n");
 }
+#endif
 
 TEST(SelfTest, AFailedLastSelfTestEndsWithTheBadHealthStatus) {
   const ToolRun run = RunOvixSmart({"--sample", "-d", "2", "selftest-status", "--wait", "--interval", "1"});

@@ -2,6 +2,7 @@
 // the exit status that goes with it.
 #include <gtest/gtest.h>
 
+#include "OvixSmartVersion.h"
 #include "ToolRunner.h"
 
 namespace ovix::testing {
@@ -53,9 +54,15 @@ TEST(GoldenOutput, HelpListsEveryCommandAndExitStatus) {
                            "  4  health: bad", "  5  a file"}) {
     EXPECT_NE(run.Out.find(text), std::string::npos) << text;
   }
-  const ToolRun version = RunOvixSmart({"--version"});
-  EXPECT_EQ(version.Status, 0);
-  EXPECT_EQ(version.Out.rfind("ovixsmart ", 0), 0u) << version.Out;
+}
+
+TEST(GoldenOutput, VersionComesFromTheProjectVersionInBothSpellings) {
+  for (const char* flag : {"--version", "-V"}) {
+    const ToolRun version = RunOvixSmart({flag});
+    EXPECT_EQ(version.Status, 0) << flag;
+    EXPECT_EQ(version.Out, std::string("ovixsmart ") + OVIXSMART_VERSION + "\n") << flag;
+    EXPECT_EQ(version.Err, "") << flag;
+  }
 }
 
 }  // namespace

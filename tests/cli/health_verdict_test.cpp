@@ -152,9 +152,11 @@ TEST(HealthVerdict, JsonCarriesLevelReasonsStatusAndFullRaw) {
   EXPECT_EQ(unanswered["smart_status"], (nlohmann::json{{"passed", nullptr}, {"registers", nullptr}}));
   EXPECT_EQ(unanswered["health"], (nlohmann::json{{"level", "good"}, {"reasons", nlohmann::json::array()}}));
 
+#ifndef _WIN32  // a pseudo-terminal; the tests start Windows programs on pipes only
   const ToolRun terminal =
       RunOvixSmart({"--drives", drives.Path(), "-d", "1", "show", "--json"}, "", StandardOutput::Terminal);
   EXPECT_NE(terminal.Out.find("\n  \"json_format_version\": 1,"), std::string::npos) << "indented on a terminal";
+#endif
 }
 
 TEST(HealthVerdict, AirflowTemperatureStandsInForAMissingTemperature) {

@@ -1,8 +1,10 @@
 // ovixsmart watch as a process: --once exit statuses, SIGTERM/SIGINT/SIGHUP, SIGKILL while the
 // state is written, and hostile drive strings on their way to the --exec program.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -20,13 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string Script(const TempDir& dir, const std::string& name, const std::string& body) {
-  const std::string path = dir.File(name);
-  WriteFileBytes(path, "#!/bin/sh\n" + body);
-  chmod(path.c_str(), 0755);
-  return path;
-}
 
 TestDrive Drive(const std::string& serial) {
   TestDrive drive;
@@ -104,6 +99,14 @@ TEST(WatchProcess, UsageErrors) {
     const ToolRun run = RunOvixSmart(arguments);
     EXPECT_EQ(run.Status, 1) << ::testing::PrintToString(arguments) << run.Err;
   }
+}
+
+#ifndef _WIN32  // signals, and --exec programs that are shell scripts
+std::string Script(const TempDir& dir, const std::string& name, const std::string& body) {
+  const std::string path = dir.File(name);
+  WriteFileBytes(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+  return path;
 }
 
 class WatchSignals : public ::testing::Test {
@@ -186,19 +189,16 @@ TEST_F(WatchSignals, KillWhileStateIsWrittenLeavesTheOldOrTheNewFile) {
     });
     {
       BackgroundTool watch(Arguments({"--interval", "0"}), output.Path());
-      ASSERT_TRUE(watch.WaitForError("drive 0", 30)) << watch.Err();
+      // Killed only once rounds see the drive change, so that state writes are under way; on a
+      // busy machine the first rounds can take longer than the random delay below.
+      // (No ASSERT here: it would leave the flipper thread running.)
+      EXPECT_TRUE(watch.WaitForError("level ", 30)) << "the drive never changed between rounds: " << watch.Err();
       std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
       watch.Signal(SIGKILL);
       EXPECT_EQ(watch.Wait(5), 128 + SIGKILL) << watch.Err();
     }
     stop = true;
     flipper.join();
-    int rounds = 0;
-    for (const char* change : {"level good -> bad", "level bad -> good"}) {
-      for (std::size_t at = 0; (at = ReadFileBytes(output.File("stderr")).find(change, at)) != std::string::npos; ++at)
-        ++rounds;
-    }
-    EXPECT_GT(rounds, 0) << "the drive never changed between rounds";
     for (const auto& entry : fs::directory_iterator(state.Path())) {
       const std::string name = entry.path().filename().string();
       if (name.starts_with('.')) continue;  // a temporary the kill cut short; never read
@@ -240,6 +240,8 @@ TEST(WatchProcess, HostileDriveStringsReachTheProgramOnlyAsEnvironmentValues) {
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   EXPECT_EQ(fs::exists(state.File("%24%28touch%20P%29%3B%27%22%0A%60x%60.state")), true);
 }
+
+#endif
 
 }  // namespace
 }  // namespace ovix::testing

@@ -53,7 +53,9 @@ cli::WatchSettings Every30Minutes() {
 TEST(WatchRounds, TransitionsOfDrivesRewrittenBetweenRounds) {
   TempDir scripts;
   const std::string calls = scripts.File("calls");
-  const std::string program = Script(scripts, "record",
+  // Where this build runs no program (Windows), the rounds are checked without one.
+  const bool runsPrograms = cli::ExecUnavailableReason().empty();
+  const std::string program = !runsPrograms ? "" : Script(scripts, "record",
                                      "echo \"$OVIXSMART_EVENT $OVIXSMART_DEVICE $OVIXSMART_SERIAL $OVIXSMART_LEVEL "
                                      "$OVIXSMART_PREVIOUS_LEVEL\" >> " +
                                          calls + "\n");
@@ -111,6 +113,7 @@ TEST(WatchRounds, TransitionsOfDrivesRewrittenBetweenRounds) {
   watch.Round();
   ExpectLog(watch, {"^<6>" + driveB + "level unknown -> good$"});
 
+  if (!runsPrograms) return;
   EXPECT_EQ(Lines(ReadFileBytes(calls)), (std::vector<std::string>{
                                              "level 0 SERIAL-A caution good",
                                              "level 0 SERIAL-A bad caution",

@@ -25,6 +25,22 @@ TEST(WindowsTool, ReportToStandardOutputKeepsTheReportsOwnLineEnds) {
   EXPECT_EQ(run.Out.find("\r\r"), std::string::npos);
 }
 
+// watch rounds run as on Linux; running a program for a change is not there yet, and saying so
+// before the first round beats failing at the first change.
+TEST(WindowsTool, WatchRunsRoundsAndRefusesExec) {
+  TempDir state;
+  const ToolRun once = RunOvixSmart({"--sample", "watch", "--once", "--state-dir", state.Path()});
+  EXPECT_EQ(once.Status, 4) << once.Err;
+  EXPECT_NE(once.Err.find("<3>drive 2 (TERRAMEDE TM9250B4S, serial 5TM2HQ8W): first seen, bad"), std::string::npos)
+      << once.Err;
+
+  const ToolRun exec =
+      RunOvixSmart({"--sample", "watch", "--once", "--state-dir", state.Path(), "--exec", "C:\\notify.exe"});
+  EXPECT_EQ(exec.Status, 1);
+  EXPECT_EQ(exec.Out, "");
+  EXPECT_EQ(exec.Err, "ovixsmart: --exec is not available on Windows: watch cannot run a program there yet\n");
+}
+
 TEST(WineSystemDrives, NoDriveFoundAndTheTraceShowsTheRefusedRequest) {
   if (!RunningUnderWine()) GTEST_SKIP() << "what the machine's disks answer is known under Wine only";
   const ToolRun list = RunOvixSmart({"list"});

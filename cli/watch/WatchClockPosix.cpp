@@ -1,5 +1,5 @@
-// The self-pipe behind SystemWatchClock: async-signal-safe handlers, a poll
-// that sleeps.
+// The self-pipe behind SystemWatchClock on POSIX systems: async-signal-safe
+// handlers, a poll that sleeps.
 #include "WatchClock.h"
 
 #include <fcntl.h>

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The JSON of `ovixsmart list --json` and `show --json` follows the schemas in docs/schema, for
+every sample drive and for drives with hostile texts; the schemas are valid, carry the format
+version the tool writes, and reject a document that breaks them.
+Usage: json_schema_test.py OVIXSMART SCHEMA_DIR"""
+import copy
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+from hostile_drives import write_hostile_drives
+
+failures = []
+
+
+def fail(message: str) -> None:
+    failures.append(message)
+    print("FAIL: " + message, file=sys.stderr)
+
+
+def run_json(tool: str, *arguments: str):
+    # Exit statuses 3 and 4 carry the health of a drive; the JSON is printed all the same.
+    run = subprocess.run([tool, *arguments], capture_output=True, timeout=60)
+    if run.returncode not in (0, 3, 4):
+        fail("%s ended with %d: %r" % (" ".join(arguments), run.returncode, run.stderr))
+        return None
+    return json.loads(run.stdout)
+
+
+def check(validator, document, label: str) -> None:
+    errors = sorted(validator.iter_errors(document), key=lambda e: list(e.path))
+    for error in errors[:5]:
+        fail("%s: %s at %s" % (label, error.message, "/".join(str(p) for p in error.path)))
+
+
+def main() -> int:
+    tool, schema_dir = sys.argv[1:]
+    validators = {}
+    for name in ("list", "show"):
+        with open(os.path.join(schema_dir, "ovixsmart-%s.schema.json" % name), encoding="utf-8") as file:
+            schema = json.load(file)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        validators[name] = jsonschema.Draft202012Validator(schema)
+
+    with tempfile.TemporaryDirectory() as hostile:
+        write_hostile_drives(hostile)
+        for source, label in ((["--sample"], "samples"), (["--drives", hostile], "hostile drives")):
+            drives = run_json(tool, *source, "list", "--json")
+            if drives is None:
+                continue
+            check(validators["list"], drives, label + ": list")
+            for drive in drives:
+                shown = run_json(tool, *source, "-d", str(drive["drive"]), "show", "--json")
+                if shown is not None:
+                    check(validators["show"], shown, "%s: show drive %d" % (label, drive["drive"]))
+
+    # The version the tool writes is the one the schema describes, and the schema has teeth.
+    shown = run_json(tool, "--sample", "-d", "2", "show", "--json")
+    if shown is not None:
+        schema_version = validators["show"].schema["json_format_version"]
+        if shown.get("json_format_version") != schema_version:
+            fail("show writes json_format_version %r, the schema describes %r"
+                 % (shown.get("json_format_version"), schema_version))
+        broken = [("without json_format_version", lambda d: d.pop("json_format_version", None)),
+                  ("with an unknown health level", lambda d: d["health"].update(level="fine")),
+                  ("with a raw value as text", lambda d: d["attributes"][0].update(raw="12")),
+                  ("with an extra key", lambda d: d.update(extra=1))]
+        for what, change in broken:
+            document = copy.deepcopy(shown)
+            try:
+                change(document)
+            except (KeyError, IndexError, TypeError, AttributeError):
+                continue  # a document of another shape already failed above
+            if validators["show"].is_valid(document):
+                fail("the show schema accepts a document %s" % what)
+
+    if failures:
+        print("%d JSON schema check(s) failed" % len(failures), file=sys.stderr)
+        return 1
+    print("JSON schemas: list and show documents valid")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
