@@ -132,7 +132,7 @@ TEST(Failures, MetricsStillWritesWhatItKnowsWhenNoDriveCanBeRead) {
   EXPECT_EQ(unreadable.Err,
             "ovixsmart: drive 0 does not answer S.M.A.R.T. requests\n"
             "ovixsmart: no drive could be read\n");
-  EXPECT_NE(unreadable.Out.find("\novixsmart_drive_readable{device=\"0\"} 0\n"), std::string::npos) << unreadable.Out;
+  EXPECT_NE(unreadable.Out.find("\novixsmart_drive_readable{device=\"0\",serial=\"S\"} 0\n"), std::string::npos) << unreadable.Out;
   EXPECT_EQ(unreadable.Out.find("ovixsmart_attribute_"), std::string::npos);
 
   const ToolRun empty = RunOvixSmart({"--drives", folders.Expand("{empty}"), "metrics"});

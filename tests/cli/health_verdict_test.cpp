@@ -193,11 +193,11 @@ TEST(HealthVerdict, WarningLimitIsOptInAndCountsAsCaution) {
   const ToolRun metrics = RunOvixSmart({"--drives", drives.Path(), "metrics"});
   EXPECT_EQ(metrics.Out.find("below_warning_limit"), std::string::npos) << "nothing marked without the option";
   const ToolRun marked = RunOvixSmart({"--drives", drives.Path(), "--warning-limit", "65", "metrics"});
-  EXPECT_NE(marked.Out.find("ovixsmart_attribute_below_warning_limit{device=\"0\",attribute_id=\"7\","
+  EXPECT_NE(marked.Out.find("ovixsmart_attribute_below_warning_limit{device=\"0\",serial=\"P1\",attribute_id=\"7\","
                             "attribute_name=\"Seek Error Rate\"} 1\n"),
             std::string::npos)
       << marked.Out;
-  EXPECT_NE(marked.Out.find("ovixsmart_health{device=\"0\"} 1\n"), std::string::npos) << marked.Out;
+  EXPECT_NE(marked.Out.find("ovixsmart_health{device=\"0\",serial=\"P1\"} 1\n"), std::string::npos) << marked.Out;
 }
 
 TEST(HealthVerdict, WarningLimitOutsideOneByteIsAUsageError) {
@@ -217,18 +217,22 @@ TEST(HealthVerdict, MetricsCarryHealthStatusAndFullRaw) {
   drives.Add("1.json", Profile({A(5, kPreFail, 100, 100, 36, 3)}, R"(, "status": "failing")"));
   drives.Add("2.json", Profile({}, R"(, "fail": ["read_data"])"));
   drives.Add("3.json", Profile({A(197, kOldAge, 100, 100, 0, 1)}, R"(, "fail": ["status"])"));
+  // Series are told apart by serial number; a drive without one gets a name no real serial has.
+  drives.Add("4.json", R"({"model": "NO SERIAL", "serial": "", "attributes": []})");
   const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "metrics"});
   EXPECT_EQ(run.Status, 0);
   for (const char* line : {
-           "ovixsmart_health{device=\"0\"} 0\n", "ovixsmart_health{device=\"1\"} 2\n",
-           "ovixsmart_health{device=\"2\"} 3\n", "ovixsmart_health{device=\"3\"} 1\n",
-           "ovixsmart_smart_status_passed{device=\"0\"} 1\n", "ovixsmart_smart_status_passed{device=\"1\"} 0\n",
-           "ovixsmart_attribute_raw{device=\"0\",attribute_id=\"9\",attribute_name=\"Power On Hours\"} 5000000000\n",
-           "ovixsmart_temperature_celsius{device=\"0\"} 31\n"}) {
+           "ovixsmart_health{device=\"0\",serial=\"P1\"} 0\n", "ovixsmart_health{device=\"1\",serial=\"P1\"} 2\n",
+           "ovixsmart_health{device=\"2\",serial=\"P1\"} 3\n", "ovixsmart_health{device=\"3\",serial=\"P1\"} 1\n",
+           "ovixsmart_smart_status_passed{device=\"0\",serial=\"P1\"} 1\n", "ovixsmart_smart_status_passed{device=\"1\",serial=\"P1\"} 0\n",
+           "ovixsmart_attribute_raw{device=\"0\",serial=\"P1\",attribute_id=\"9\",attribute_name=\"Power On Hours\"} 5000000000\n",
+           "ovixsmart_temperature_celsius{device=\"0\",serial=\"P1\"} 31\n",
+           "ovixsmart_health{device=\"4\",serial=\"no-serial-4\"} 0\n",
+           "ovixsmart_drive_info{device=\"4\",model=\"NO SERIAL\",serial=\"no-serial-4\",firmware=\"\"} 1\n"}) {
     EXPECT_NE(run.Out.find(line), std::string::npos) << line;
   }
-  EXPECT_EQ(run.Out.find("ovixsmart_smart_status_passed{device=\"2\"}"), std::string::npos);
-  EXPECT_EQ(run.Out.find("ovixsmart_smart_status_passed{device=\"3\"}"), std::string::npos);
+  EXPECT_EQ(run.Out.find("ovixsmart_smart_status_passed{device=\"2\",serial=\"P1\"}"), std::string::npos);
+  EXPECT_EQ(run.Out.find("ovixsmart_smart_status_passed{device=\"3\",serial=\"P1\"}"), std::string::npos);
 }
 
 TEST(HealthVerdict, ListJsonWithNoDrivesIsAnEmptyArray) {

@@ -198,7 +198,7 @@ TEST(WatchRounds, SelfTestScheduleOverAWeekWithRestarts) {
                         cli::ParseSelfTestSchedule("extended@weekly/sun/03:00")};
   WatchHarness watch(kMonday, settings);
   TestDrive drive;
-  drive.SelfTestReads = 2;  // running for the next two rounds (each round reads the drive once)
+  drive.SelfTestReads = 1;  // running at the next round, ended at the one after (one read per round)
   watch.Put("0.json", drive);
   TestDrive withoutTests;
   withoutTests.Serial = "NO-TESTS";

@@ -178,7 +178,7 @@ TEST_F(SgBackendTest, EachDriveNumberNamesItsDisk) {
   EXPECT_EQ(DeviceName(1), dev_.Path() + "/sdc");
   EXPECT_EQ(DeviceName(2), "");
   EXPECT_EQ(DeviceName(-1), "");
-  UseSimulatedDrives(SamplesPath());
+  UseSimulatedDrives(ovix::testing::SamplesPath());
   EXPECT_EQ(DeviceName(0), "");
 }
 
