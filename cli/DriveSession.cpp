@@ -5,16 +5,14 @@
 #include "DriveSources.h"
 #include "OvixPlatform.h"
 #include "OvixSmartHost.h"
+#include "SmartIoctl.h"
 
 namespace ovix::cli {
 
 namespace {
 
-constexpr BYTE kSmartCommand = 0xB0;
-constexpr BYTE kSmartEnableOperations = 0xD8;
-
 bool SwitchesSmartOn(const ovix::platform::DeviceRequest& request) {
-  return request.Command == kSmartCommand && request.Features == kSmartEnableOperations && request.Succeeded;
+  return request.Command == ATA_SMART_COMMAND && request.Features == SMART_ENABLE_OPERATIONS && request.Succeeded;
 }
 
 }  // namespace
