@@ -4,6 +4,7 @@
 set(OVIX_POSIX_ONLY_SOURCES
   platform/vcl/StringListFile.cpp
   platform/vcl/SaveTemporary.cpp
+  platform/devices/DriveFileReadPosix.cpp
   cli/ConsolePosix.cpp
   cli/ExecutablePathPosix.cpp
   cli/InterruptWatchPosix.cpp

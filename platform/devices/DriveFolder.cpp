@@ -1,18 +1,13 @@
 // Reads a folder of drive descriptions, in byte-wise name order, into the simulated drive set.
 #include "DriveFolder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
 
+#include "DriveFileRead.h"
 #include "DriveProfile.h"
 #include "SkdumpBlob.h"
 
@@ -39,52 +34,12 @@ const DriveFileKind* KindOf(const std::string& name) {
   return found == std::end(kDriveFileKinds) ? nullptr : &*found;
 }
 
-const char* KindOfFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  return "not a regular file";
-}
+}  // namespace
 
-std::string TooLarge(std::uintmax_t size) {
+std::string DriveFileTooLarge(std::uintmax_t size) {
   return std::to_string(size) + " bytes, more than the " + std::to_string(kMaxDriveFileBytes) +
          " a drive file may have";
 }
-
-// Closes the descriptor when the read is done or has failed.
-struct OpenFile {
-  int fd;
-  ~OpenFile() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-// The whole file, links followed. Opened without blocking, so that a pipe cannot hang the read;
-// the size is checked before anything is read and again while reading, for a file that grows.
-std::string ReadDriveFile(const fs::path& path) {
-  const OpenFile file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) throw std::runtime_error(std::string("cannot be opened: ") + std::strerror(errno));
-  struct stat info {};
-  if (fstat(file.fd, &info) != 0) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) {
-    throw std::runtime_error(std::string("is ") + KindOfFile(info.st_mode) + ", not a drive file");
-  }
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxDriveFileBytes) throw std::runtime_error(TooLarge(info.st_size));
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t part = read(file.fd, buffer, sizeof buffer);
-    if (part < 0 && errno == EINTR) continue;
-    if (part < 0) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
-    if (part == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(part));
-    if (bytes.size() > kMaxDriveFileBytes) throw std::runtime_error(TooLarge(bytes.size()));
-  }
-}
-
-}  // namespace
 
 std::vector<DriveImage> LoadDriveFolder(const std::string& directory) {
   std::vector<std::string> names;

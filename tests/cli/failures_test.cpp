@@ -1,7 +1,9 @@
 // Every failure the tool reports: its exit status and its one-line message on standard error.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <map>
 
@@ -23,11 +25,13 @@ class DriveFolders {
     Add("no-model", "0.json", R"({"serial": "S"})");
     Add("no-serial", "0.json", R"({"model": "M"})");
     Add("links", "file", "");
+#ifndef _WIN32  // links and pipes as POSIX systems have them
     symlink("loop", (paths_["links"] + "/loop").c_str());
     symlink("file.json", (paths_["links"] + "/file.json").c_str());
     symlink("loop.json", (paths_["links"] + "/loop.json").c_str());
     Add("pipe", "", "");
     mkfifo((paths_["pipe"] + "/0.json").c_str(), 0644);
+#endif
   }
   std::string Expand(const std::string& text) const {
     std::string out = text;
@@ -77,12 +81,14 @@ const Case kCases[] = {
      "--drives: cannot use {empty}/nowhere: No such file or directory\n..."},
     {"a file as the drive folder", {"--drives", "{links}/file", "list"}, 1,
      "--drives: cannot use {links}/file: Not a directory\n..."},
+#ifndef _WIN32  // links and pipes as POSIX systems have them
     {"a loop of links as the drive folder", {"--drives", "{links}/loop", "list"}, 1,
      "--drives: cannot use {links}/loop: Too many levels of symbolic links\n..."},
     {"a loop of links in the drive folder", {"--drives", "{links}", "list"}, 2,
      "ovixsmart: {links}/file.json: cannot be opened: Too many levels of symbolic links\n"},
     {"a pipe in the drive folder", {"--drives", "{pipe}", "list"}, 2,
      "ovixsmart: {pipe}/0.json: is a pipe, not a drive file\n"},
+#endif
     {"drive number out of range", {"--sample", "-d", "9", "show"}, 2,
      "ovixsmart: drive 9 out of range: 5 drives found (0..4)\n"},
     {"no drive found", {"--drives", "{empty}", "list"}, 2, "ovixsmart: no drive found in {empty}\n"},

@@ -178,11 +178,13 @@ TEST_F(HostileStrings, TheReportKeepsTheBytesButStartsNoLineOfTheDrives) {
     for (std::size_t k = 4; k < lines.size(); ++k) EXPECT_EQ(FirstUnsafe(lines[k], true), "") << lines[k];
 
     EXPECT_EQ(RunOnDrive(i, {"report", "-o", "-"}).Out, report) << "a pipe gets the file's bytes";
+#ifndef _WIN32  // a pseudo-terminal; the tests start Windows programs on pipes only
     // The terminal's line discipline writes each LF as CR LF; the report's own CR stays before it.
     const ToolRun shown = RunOnDrive(i, {"report", "-o", "-"}, "", StandardOutput::Terminal);
     const std::string screen = std::regex_replace(shown.Out, std::regex("\r\r\n"), "\r\n");
     EXPECT_EQ(FirstUnsafe(screen, true), "") << screen;
     EXPECT_NE(screen.find("Device Model:     "), std::string::npos);
+#endif
   }
 }
 

@@ -1,0 +1,27 @@
+// The watch clock on Windows: the sleep between rounds ends at its deadline, neither early nor
+// long after it. (Under Wine a test cannot send the console's Ctrl-C or Ctrl-Break, so the stop
+// path is checked on a Windows console only.)
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "WatchClock.h"
+
+namespace ovix::cli {
+namespace {
+
+TEST(WindowsWatchClock, SleepsUntilTheDeadline) {
+  SystemWatchClock clock;
+  EXPECT_FALSE(clock.StopRequested());
+  const EpochSeconds deadline = clock.Now() + 2;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(clock.SleepUntil(deadline), WakeReason::Timeout);
+  const auto slept = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(clock.Now(), deadline);
+  EXPECT_GT(slept, std::chrono::milliseconds(900));  // at least the whole second before the deadline
+  EXPECT_LT(slept, std::chrono::seconds(4));
+  EXPECT_EQ(clock.SleepUntil(clock.Now() - 1), WakeReason::Timeout) << "a deadline passed ends the sleep at once";
+}
+
+}  // namespace
+}  // namespace ovix::cli
