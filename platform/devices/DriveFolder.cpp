@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using DriveParser = DriveImage (*)(std::string_view);
+using DriveParser = ProfileDrive (*)(std::string_view);
 
 struct DriveFileKind {
   std::string_view extension;
@@ -24,8 +24,8 @@ struct DriveFileKind {
 };
 
 constexpr DriveFileKind kDriveFileKinds[] = {
-    {".json", ParseDriveProfile},
-    {".skdump", ParseSkdumpBlob},
+    {".json", ParseProfile},
+    {".skdump", [](std::string_view bytes) { return ProfileDrive(ParseSkdumpBlob(bytes)); }},
 };
 
 const DriveFileKind* KindOf(const std::string& name) {
@@ -41,7 +41,7 @@ std::string DriveFileTooLarge(std::uintmax_t size) {
          " a drive file may have";
 }
 
-std::vector<DriveImage> LoadDriveFolder(const std::string& directory) {
+DriveSet LoadDriveFolder(const std::string& directory) {
   std::vector<std::string> names;
   try {
     for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
@@ -57,12 +57,16 @@ std::vector<DriveImage> LoadDriveFolder(const std::string& directory) {
   // std::string compares as unsigned bytes, which is the order drive numbers follow.
   std::sort(names.begin(), names.end());
 
-  std::vector<DriveImage> drives;
-  drives.reserve(names.size());
+  DriveSet drives;
   for (const std::string& name : names) {
     const fs::path path = fs::path(directory) / name;
     try {
-      drives.push_back(KindOf(name)->parse(ReadDriveFile(path)));
+      ProfileDrive drive = KindOf(name)->parse(ReadDriveFile(path));
+      if (DriveImage* ata = std::get_if<DriveImage>(&drive)) {
+        drives.ata.push_back(std::move(*ata));
+      } else {
+        drives.nvme.push_back(std::get<NvmeImage>(std::move(drive)));
+      }
     } catch (const std::exception& e) {
       // With '/' between folder and name on every system, as the caller wrote the folder.
       throw std::runtime_error(path.generic_string() + ": " + e.what());

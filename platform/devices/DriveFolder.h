@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DriveImage.h"
+#include "NvmeImage.h"
 
 namespace ovix::platform {
 
@@ -13,11 +14,18 @@ namespace ovix::platform {
 // a few kilobytes, and a limit keeps a stray or hostile file from taking the machine's memory.
 constexpr std::size_t kMaxDriveFileBytes = 1024 * 1024;
 
-// Drive N is the N-th entry named *.json or *.skdump in byte-wise name order; entries of other
-// names are ignored. An entry so named must be (or link to) a regular file of at most
+// The drives of a folder: ATA drives and NVMe controllers, each numbered on its own.
+struct DriveSet {
+  std::vector<DriveImage> ata;
+  std::vector<NvmeImage> nvme;
+};
+
+// ATA drive N is the N-th entry named *.json (without "kind": "nvme") or *.skdump in byte-wise
+// name order; NVMe controller N the N-th NVMe profile in the same order; entries of other names
+// are ignored. An entry so named must be (or link to) a regular file of at most
 // kMaxDriveFileBytes: anything else (a folder, a pipe, a device, a dangling link, a loop of links)
 // refuses the whole folder, as a malformed file does. Throws std::runtime_error naming the folder
 // or the entry and the problem, with the system's reason where there is one.
-std::vector<DriveImage> LoadDriveFolder(const std::string& directory);
+DriveSet LoadDriveFolder(const std::string& directory);
 
 }  // namespace ovix::platform

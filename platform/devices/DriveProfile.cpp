@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "NvmeProfile.h"
 #include "ProfileErrorLog.h"
 #include "ProfileFields.h"
 
@@ -48,7 +49,7 @@ constexpr ProfileField kThresholdField = {"threshold", offsetof(SmartThresholdEn
 
 // Keys of the top level that are not data-sector fields.
 constexpr std::string_view kOtherKeys[] = {
-    "model",       "serial",           "firmware",  "identify_sector",  "smart_enabled", "status", "attributes",
+    "kind",        "model",       "serial",           "firmware",  "identify_sector",  "smart_enabled", "status", "attributes",
     "data_sector", "threshold_sector", "error_log", "error_log_sector", "self_test",     "fail"};
 constexpr std::string_view kAttributeOtherKeys[] = {"threshold"};
 constexpr std::string_view kSelfTestKeys[] = {"reads", "result"};
@@ -222,11 +223,7 @@ void TakeSectorKey(const Json& profile, std::string_view key, AtaSector& sector)
   if (const Json* hex = FindMember(profile, key)) sector = ReadHexSector(*hex, std::string(key));
 }
 
-}  // namespace
-
-DriveImage ParseDriveProfile(std::string_view text) {
-  const Json profile = ParseJson(text);
-  if (!profile.is_object()) FailAt("", std::string("the profile must be a JSON object, found ") + profile.type_name());
+DriveImage ParseAtaProfile(const Json& profile) {
   RejectUnknownKeys(profile, "", kDataFields, kOtherKeys);
 
   DriveImage image;
@@ -246,5 +243,30 @@ DriveImage ParseDriveProfile(std::string_view text) {
   TakeSectorKey(profile, "error_log_sector", image.errorLog);
   return image;
 }
+
+struct ProfileKind {
+  std::string_view word;
+  ProfileDrive (*parse)(const Json&);
+};
+
+constexpr ProfileKind kProfileKinds[] = {
+    {"ata", [](const Json& profile) { return ProfileDrive(ParseAtaProfile(profile)); }},
+    {"nvme", [](const Json& profile) { return ProfileDrive(ParseNvmeProfile(profile)); }},
+};
+
+ProfileDrive ParseProfileObject(std::string_view text) {
+  const Json profile = ParseJson(text);
+  if (!profile.is_object()) FailAt("", std::string("the profile must be a JSON object, found ") + profile.type_name());
+  const Json* kind = FindMember(profile, "kind");
+  const std::string word = kind ? ReadText(*kind, "kind", ~std::size_t{0}) : std::string("ata");
+  for (const ProfileKind& known : kProfileKinds) {
+    if (known.word == word) return known.parse(profile);
+  }
+  FailAt("kind", QuotedText(word) + " is not one of ata, nvme");
+}
+
+}  // namespace
+
+ProfileDrive ParseProfile(std::string_view text) { return ParseProfileObject(text); }
 
 }  // namespace ovix::platform

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <string_view>
+#include <variant>
 
 #include "DriveImage.h"
+#include "NvmeImage.h"
 
 namespace ovix::platform {
 
+// A profile's drive: an ATA drive, or with "kind": "nvme" an NVMe controller.
+using ProfileDrive = std::variant<DriveImage, NvmeImage>;
 // Throws ProfileError (a std::runtime_error) naming the place in the profile and the problem.
-DriveImage ParseDriveProfile(std::string_view text);
+ProfileDrive ParseProfile(std::string_view text);
 
 }  // namespace ovix::platform

@@ -14,6 +14,7 @@
 #include "SgAtaCommand.h"
 #include "SgCompletion.h"
 #include "SysfsDiskList.h"
+#include "SysfsNvmeList.h"
 
 namespace ovix::platform {
 namespace {
@@ -54,29 +55,40 @@ class SgDriveBackend final : public DeviceBackend {
   DeviceOpenResult Open(std::size_t drive) override {
     const std::vector<std::string> disks = ListAtaDisks(settings_.sysfsRoot);
     if (drive >= disks.size()) return {DeviceError::NotFound, 0};
-    const std::string path = settings_.devRoot + "/" + disks[drive];
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {ErrorFromErrno(errno), 0};
-    auto disk = std::make_shared<DiskFile>(fd);
-    std::lock_guard lock(mutex_);
-    const std::uint64_t id = nextDevice_++;
-    disks_.emplace(id, std::move(disk));
-    return {DeviceError::None, id};
+    return OpenPath(settings_.devRoot + "/" + disks[drive], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
 
   // Only the lookup holds the lock: an SG_IO call may take a minute on a disk that spins up, and
   // requests to other disks must not wait for it.
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
-    std::shared_ptr<DiskFile> disk;
-    {
-      std::lock_guard lock(mutex_);
-      const auto found = disks_.find(device);
-      if (found == disks_.end()) return Failed(DeviceError::InvalidParameter);
-      disk = found->second;
-    }
+    const std::shared_ptr<DiskFile> disk = Find(device);
+    if (!disk) return Failed(DeviceError::InvalidParameter);
     const std::optional<PassThroughCommand> passThrough = BuildPassThroughCommand(command);
     if (!passThrough) return Failed(DeviceError::InvalidFunction);
     return Send(disk->Fd(), *passThrough);
+  }
+
+  std::vector<NvmeControllerInfo> ListNvmeControllers() override {
+    return ListNvmeControllersInSysfs(settings_.sysfsRoot);
+  }
+
+  // Read-only: the admin commands of a health read need no write access; the health log needs
+  // CAP_SYS_ADMIN, without which the ioctl fails with EACCES.
+  DeviceOpenResult OpenNvme(std::size_t controller) override {
+    const std::vector<NvmeControllerInfo> controllers = ListNvmeControllersInSysfs(settings_.sysfsRoot);
+    if (controller >= controllers.size()) return {DeviceError::NotFound, 0};
+    return OpenPath(settings_.devRoot + "/" + controllers[controller].osName, O_RDONLY | O_CLOEXEC);
+  }
+
+  NvmeReply ExecuteNvme(std::uint64_t device, NvmeAdminRequest request) override {
+    const std::shared_ptr<DiskFile> file = Find(device);
+    if (!file || !settings_.nvmeAdmin) return NvmeReply{DeviceError::InvalidParameter, 0, {}};
+    std::vector<std::uint8_t> page(NvmePageSize(request), 0);
+    LinuxNvmeAdminCommand command = BuildNvmeAdminCommand(request, page.data());
+    const int outcome = settings_.nvmeAdmin(file->Fd(), command);
+    if (outcome < 0) return NvmeReply{ErrorFromErrno(-outcome), 0, {}};
+    if (outcome > 0) return NvmeReply{DeviceError::DriveAborted, static_cast<std::uint16_t>(outcome), {}};
+    return NvmeReply{DeviceError::None, 0, std::move(page)};
   }
 
   void Close(std::uint64_t device) override {
@@ -89,6 +101,22 @@ class SgDriveBackend final : public DeviceBackend {
   }
 
  private:
+  DeviceOpenResult OpenPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return {ErrorFromErrno(errno), 0};
+    auto file = std::make_shared<DiskFile>(fd);
+    std::lock_guard lock(mutex_);
+    const std::uint64_t id = nextDevice_++;
+    disks_.emplace(id, std::move(file));
+    return {DeviceError::None, id};
+  }
+
+  std::shared_ptr<DiskFile> Find(std::uint64_t device) {
+    std::lock_guard lock(mutex_);
+    const auto found = disks_.find(device);
+    return found == disks_.end() ? nullptr : found->second;
+  }
+
   AtaReply Send(int fd, const PassThroughCommand& command) const {
     AtaSector sector{};
     std::array<std::uint8_t, kSenseCapacity> sense{};

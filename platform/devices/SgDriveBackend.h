@@ -1,5 +1,5 @@
-// The machine's ATA disks: each command goes to the disk as SG_IO ATA
-// PASS-THROUGH (16). The sysfs and /dev roots and the ioctl itself are parameters so that tests
+// The machine's ATA disks and NVMe controllers: each ATA command goes to the disk as SG_IO ATA
+// PASS-THROUGH (16), each NVMe admin command to /dev/nvmeN through the admin ioctl. The sysfs and /dev roots and the ioctl itself are parameters so that tests
 // can stand in for the machine.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DeviceBackend.h"
+#include "NvmeIoctl.h"
 
 namespace ovix::platform {
 
@@ -18,6 +19,9 @@ struct SgDriveSettings {
   std::string devRoot = "/dev";
   // Issues one SG_IO on an open disk; returns 0, or the errno of the failed call.
   std::function<int(int fd, sg_io_hdr_t& request)> sgIo;
+  // Issues one NVMe admin command on an open controller; returns 0, the controller's status (a
+  // positive number) when it failed the command, or minus the errno of the failed call.
+  std::function<int(int fd, LinuxNvmeAdminCommand& command)> nvmeAdmin;
 };
 
 std::unique_ptr<DeviceBackend> MakeSgDriveBackend(SgDriveSettings settings);

@@ -1,4 +1,5 @@
-// The simulated drive set: drive N is the N-th drive file of the folder.
+// The simulated drive set: drive N is the N-th ATA drive file of the folder, NVMe controller N the
+// N-th NVMe profile.
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -6,13 +7,18 @@
 #include "DeviceBackend.h"
 #include "DriveFolder.h"
 #include "SimulatedDrive.h"
+#include "SimulatedNvme.h"
 
 namespace ovix::platform {
 namespace {
 
+// Devices of NVMe controllers are numbered from here, so that one Close serves both kinds.
+constexpr std::uint64_t kFirstNvmeDevice = std::uint64_t{1} << 32;
+
 class SimulatedDriveBackend final : public DeviceBackend {
  public:
-  explicit SimulatedDriveBackend(const std::vector<DriveImage>& images) : drives_(images.begin(), images.end()) {}
+  explicit SimulatedDriveBackend(const DriveSet& drives)
+      : drives_(drives.ata.begin(), drives.ata.end()), controllers_(drives.nvme.begin(), drives.nvme.end()) {}
 
   // A drive's device is its number: a drive keeps its state across opens, as a real one does.
   DeviceOpenResult Open(std::size_t drive) override {
@@ -30,9 +36,32 @@ class SimulatedDriveBackend final : public DeviceBackend {
 
   void Close(std::uint64_t) override {}
 
+  std::vector<NvmeControllerInfo> ListNvmeControllers() override {
+    std::lock_guard lock(mutex_);
+    std::vector<NvmeControllerInfo> list;
+    for (const SimulatedNvme& controller : controllers_) list.push_back(controller.Info());
+    return list;
+  }
+
+  DeviceOpenResult OpenNvme(std::size_t controller) override {
+    std::lock_guard lock(mutex_);
+    if (controller >= controllers_.size()) return {DeviceError::NotFound, 0};
+    if (controllers_[controller].OpenFails()) return {DeviceError::NotReady, 0};
+    return {DeviceError::None, kFirstNvmeDevice + controller};
+  }
+
+  NvmeReply ExecuteNvme(std::uint64_t device, NvmeAdminRequest request) override {
+    std::lock_guard lock(mutex_);
+    if (device < kFirstNvmeDevice || device - kFirstNvmeDevice >= controllers_.size()) {
+      return NvmeReply{DeviceError::InvalidParameter, 0, {}};
+    }
+    return controllers_[device - kFirstNvmeDevice].Serve(request);
+  }
+
  private:
   std::mutex mutex_;
   std::vector<SimulatedDrive> drives_;
+  std::vector<SimulatedNvme> controllers_;
 };
 
 }  // namespace

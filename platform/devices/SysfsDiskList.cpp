@@ -40,8 +40,9 @@ const DiskKind* KindOf(std::string_view name) {
   return nullptr;
 }
 
-// Reads a small regular file; a FIFO or device planted in the tree must not block or be read.
-std::optional<std::string> ReadAttribute(const std::filesystem::path& path) {
+}  // namespace
+
+std::optional<std::string> ReadSysfsAttribute(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> value;
@@ -64,10 +65,12 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
+namespace {
+
 bool AnswersAta(const std::filesystem::path& blockDir, const std::string& name) {
   const DiskKind* kind = KindOf(name);
   if (kind == nullptr) return false;
-  const std::optional<std::string> value = ReadAttribute(blockDir / name / kind->attribute);
+  const std::optional<std::string> value = ReadSysfsAttribute(blockDir / name / kind->attribute);
   return value && TrimTrailingBlanks(*value) == kind->expected;
 }
 

@@ -2,6 +2,8 @@
 // read from sysfs, in the order that numbers them as physical drives.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,11 @@ namespace ovix::platform {
 // media is "disk". NVMe, virtio, loop, optical, and SCSI or USB disks without libata get no place.
 // `sysfsRoot` is normally "/sys"; entries that cannot be read are passed over.
 std::vector<std::string> ListAtaDisks(const std::string& sysfsRoot);
+
+// A small regular file's contents; nothing for anything else (a FIFO or device planted in the tree
+// must not block or be read) or for a value longer than an attribute can be.
+std::optional<std::string> ReadSysfsAttribute(const std::filesystem::path& path);
+std::string_view TrimTrailingBlanks(std::string_view text);
 
 // Natural kernel name order: by prefix, then sda < sdz < sdaa < sdzz < sdaaa.
 bool KernelDiskNameLess(std::string_view left, std::string_view right);

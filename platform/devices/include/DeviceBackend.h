@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovix::platform {
 
@@ -79,6 +80,27 @@ struct AtaReply {
   std::optional<AtaSector> sector;    // the data of a sector read
 };
 
+// NVMe controllers are reached beside the ATA drives, with numbers of their own (controller N is
+// "nvmeN" to users), and take the two admin commands a health read needs.
+enum class NvmeAdminRequest : std::uint8_t {
+  HealthLog,           // Get Log Page, SMART / Health Information (log 02h), controller-wide
+  IdentifyController,  // Identify, CNS 01h
+};
+
+// What discovery knows of a controller without sending it a command.
+struct NvmeControllerInfo {
+  std::string osName;  // the system's name of the controller ("nvme0"); empty for a simulated one
+  std::string model;
+  std::string serial;
+  std::string firmware;
+};
+
+struct NvmeReply {
+  DeviceError error = DeviceError::None;
+  std::uint16_t status = 0;         // the controller's status field, when it failed the command
+  std::vector<std::uint8_t> data;   // the whole page: 512 bytes for the log, 4096 for Identify
+};
+
 struct DeviceOpenResult {
   DeviceError error = DeviceError::None;
   std::uint64_t device = 0;  // valid when error is None
@@ -95,6 +117,14 @@ class DeviceBackend {
   // The name the operating system gives drive `drive` ("/dev/sda"), for people to tell disks apart;
   // empty where there is none (simulated drives) or no such drive.
   virtual std::string DeviceName(std::size_t /*drive*/) { return {}; }
+
+  // NVMe controllers, in controller order. A backend without any keeps these defaults.
+  virtual std::vector<NvmeControllerInfo> ListNvmeControllers() { return {}; }
+  // Opens controller `controller` (an index into ListNvmeControllers); closed with Close.
+  virtual DeviceOpenResult OpenNvme(std::size_t /*controller*/) { return {DeviceError::NotFound, 0}; }
+  virtual NvmeReply ExecuteNvme(std::uint64_t /*device*/, NvmeAdminRequest /*request*/) {
+    return NvmeReply{DeviceError::InvalidFunction, 0, {}};
+  }
 };
 
 // The machine's drives: the backend the build's platform provides.

@@ -2,6 +2,9 @@
 // of the calls that reach them (open handles, page blocks, the request log).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,45 @@ int AllocatedBlockCount();
 int OpenAttempts();
 std::vector<DeviceRequest> RequestLog();
 void ClearRequestLog();
+
+// NVMe controllers of the current drive set. They are reached beside the ATA drives, not through
+// device paths, and are numbered on their own: controller N (in controller order) is "nvmeN".
+struct NvmeControllerEntry {
+  std::string OsName;  // the system's name ("nvme0"); empty for a simulated controller
+  std::string Model;   // model, serial and firmware as discovery finds them, without a command
+  std::string Serial;
+  std::string Firmware;
+};
+std::vector<NvmeControllerEntry> NvmeControllers();
+
+enum class NvmePage {
+  HealthLog,           // SMART / Health Information log, 512 bytes
+  IdentifyController,  // Identify Controller, 4096 bytes
+};
+
+struct NvmePageRead {
+  DWORD Error = ERROR_SUCCESS;  // ERROR_ACCESS_DENIED without the right to send admin commands
+  std::uint16_t Status = 0;     // the controller's status, when it failed the command (ERROR_IO_DEVICE)
+  std::vector<std::uint8_t> Data;
+};
+
+struct NvmeRead {
+  DWORD OpenError = ERROR_SUCCESS;   // the open failed: no page was asked for
+  std::vector<NvmePageRead> Pages;   // one per page asked for, in order
+};
+
+// Opens controller `controller` once, sends one admin command per page, closes it.
+NvmeRead ReadNvmePages(std::size_t controller, std::span<const NvmePage> pages);
+
+// Every NVMe admin command since the last clear, oldest first (the most recent 4,096).
+struct NvmeRequest {
+  std::size_t Controller = 0;
+  NvmePage Page = NvmePage::HealthLog;
+  bool Succeeded = false;
+  DWORD Error = 0;
+};
+std::vector<NvmeRequest> NvmeRequestLog();
+void ClearNvmeRequestLog();
 
 // Fault injection: the next `allocations` VirtualAlloc calls succeed, every later one fails.
 // A negative count (the default) never fails.
