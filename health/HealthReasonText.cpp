@@ -24,6 +24,11 @@ constexpr RuleEntry kRules[] = {
     {HealthRule::FailureCounter, "failure_counter", ""},
     {HealthRule::FailureCounterGrew, "failure_counter_grew", ""},
     {HealthRule::BelowWarningLimit, "below_warning_limit", ""},
+    {HealthRule::NvmeCriticalWarning, "nvme_critical_warning", ""},
+    {HealthRule::NvmeSpareAtThreshold, "nvme_spare_at_threshold", ""},
+    {HealthRule::NvmeEnduranceUsed, "nvme_endurance_used", ""},
+    {HealthRule::NvmeMediaErrors, "nvme_media_errors", ""},
+    {HealthRule::NvmeTemperatureWarning, "nvme_temperature_warning", ""},
 };
 
 struct CounterEntry {
@@ -79,6 +84,7 @@ std::string Subject(const AttributeReading& a) {
 std::string_view RuleName(HealthRule rule) { return EntryOf(rule).Name; }
 
 std::string ReasonText(const HealthReason& reason) {
+  if (reason.Nvme) return NvmeReasonText(reason);
   switch (reason.Rule) {
     case HealthRule::StatusThresholdExceeded:
       return "the drive's own status says a threshold is exceeded (SMART RETURN STATUS LBA Mid/High " +

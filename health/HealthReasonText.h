@@ -8,5 +8,7 @@
 namespace ovix::health {
 
 std::string ReasonText(const HealthReason& reason);
+// The text of a reason of the NVMe rules (NvmeHealthRules.cpp).
+std::string NvmeReasonText(const HealthReason& reason);
 
 }  // namespace ovix::health

@@ -55,6 +55,20 @@ enum class HealthRule {
   FailureCounter,            // caution: a counter tied to failure (5, 187, 196, 197, 198) is not zero
   FailureCounterGrew,        // caution: such a counter grew since the values were last accepted
   BelowWarningLimit,         // caution: below a warning limit the host chose (WarningLimitReason)
+  // NVMe controllers (AssessNvmeHealth)
+  NvmeCriticalWarning,       // bad: a critical-warning bit is set
+  NvmeSpareAtThreshold,      // bad: available spare at or below its non-zero threshold
+  NvmeEnduranceUsed,         // caution: percentage used at 100 or more
+  NvmeMediaErrors,           // caution: media and data integrity errors above 0
+  NvmeTemperatureWarning,    // caution: temperature at or above the controller's warning threshold
+};
+
+// The NVMe value a reason names: the health-log field (as smartctl names it), its value and the
+// limit it was held against.
+struct NvmeEvidence {
+  std::string_view Field;  // "critical_warning", "available_spare", "percentage_used", "media_errors", "temperature"
+  std::uint64_t Value = 0;
+  std::optional<std::uint64_t> Limit;  // the threshold, where the rule has one
 };
 
 struct HealthReason {
@@ -65,6 +79,7 @@ struct HealthReason {
   std::optional<std::uint8_t> SelfTestStatus;  // SelfTestFailed
   std::optional<std::uint64_t> AcceptedRaw;    // FailureCounterGrew: the raw value accepted before
   std::optional<int> WarningLimit;             // BelowWarningLimit
+  std::optional<NvmeEvidence> Nvme;            // the NVMe rules
   std::string Text;                            // one line for people, naming the evidence
 };
 
@@ -75,6 +90,21 @@ struct HealthAssessment {
 
 // The rules, as the README's verdict section gives them.
 HealthAssessment AssessHealth(const DriveReading& reading);
+
+// What an NVMe controller reported: its health log and the warning threshold of Identify Controller.
+struct NvmeReading {
+  bool Readable = true;
+  std::uint8_t CriticalWarning = 0;
+  std::uint16_t TemperatureKelvin = 0;          // composite temperature; 0: not reported
+  std::uint16_t WarningTemperatureKelvin = 0;   // WCTEMP; 0: not reported
+  std::uint8_t AvailableSpare = 0;              // percent
+  std::uint8_t AvailableSpareThreshold = 0;     // percent; 0: no threshold set
+  std::uint8_t PercentageUsed = 0;
+  std::uint64_t MediaErrors = 0;                // the 128-bit counter, saturated at 2^64-1
+};
+
+// The NVMe rules, as the README's verdict section gives them.
+HealthAssessment AssessNvmeHealth(const NvmeReading& reading);
 
 // Reasons for counters that grew from `accepted` to `current` (attributes matched by ID).
 // `accepted` raw values may hold fewer bits than the drive's, as a saved file keeps them;
