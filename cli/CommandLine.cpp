@@ -13,6 +13,7 @@
 
 #include "DriveText.h"
 #include "ExitCodes.h"
+#include "OvixNvme.h"
 #include "OvixSmartVersion.h"
 #include "SelfTestSchedule.h"
 
@@ -37,18 +38,18 @@ const char* const kExitCodeHelp =
 
 namespace {
 
-// Drive numbers: a plain non-negative number. Poll intervals have a lower bound of one second, so
+// Drives: a plain non-negative number (an ATA drive), or an NVMe drive's name. Poll intervals have a lower bound of one second, so
 // that a wait never keeps a core busy asking the drive, and an upper bound, since a sleep of "inf"
 // or 1e300 seconds cannot be represented.
-const CLI::Validator kNotNegative(
+const CLI::Validator kDrive(
     [](std::string& text) {
-      try {
-        return std::stod(text) < 0 ? std::string("must not be negative") : std::string();
-      } catch (const std::exception&) {
-        return "not a number: " + text;
-      }
+      if (nvme::ParseNvmeDriveName(text)) return std::string();
+      if (text.starts_with('-')) return std::string("must not be negative");
+      const bool digits = !text.empty() && text.size() <= 9 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+      return digits ? std::string() : "not a drive number or NVMe drive name (nvme0, nvme1, ...): " + text;
     },
-    "NONNEGATIVE");
+    "N|nvmeN");
 const CLI::Validator kPollInterval(
     [](std::string& text) {
       try {
@@ -154,10 +155,11 @@ void AddWaitOptions(CLI::App* command, Options& options) {
 std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   Options options;
   std::string output;
-  int drive = 0;
+  std::string drive;
   int warningLimit = 0;
 
-  CLI::App app{"Reads, evaluates and reports the S.M.A.R.T. data of ATA drives.", "ovixsmart"};
+  CLI::App app{"Reads, evaluates and reports the S.M.A.R.T. data of ATA drives and the health log of NVMe drives.",
+               "ovixsmart"};
   app.set_version_flag("-V,--version", std::string("ovixsmart ") + OVIXSMART_VERSION);
   app.footer(kExitCodeHelp);
   app.require_subcommand(1);
@@ -169,8 +171,10 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
                                 "Use the simulated drives of a folder (*.json profiles, *.skdump blobs)")
                      ->check(kDriveFolder);
   sample->excludes(folder);
-  auto* driveOption = app.add_option("-d,--drive", drive, "Drive number (default: the first drive with a model)")
-                          ->check(kNotNegative);
+  auto* driveOption = app.add_option("-d,--drive", drive,
+                                     "Drive number, or nvme0, nvme1, ... for an NVMe drive (default: the first "
+                                     "ATA drive with a model, else nvme0)")
+                          ->check(kDrive);
   auto* limitOption = app.add_option("--warning-limit", warningLimit,
                                      "Mark attributes whose normalised value is below N (0..255) and count them "
                                      "as caution; without it nothing is marked")
@@ -222,7 +226,13 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
 
   if (useSample) options.Source = DriveSource::Sample;
   if (folder->count() > 0) options.Source = DriveSource::Folder;
-  if (driveOption->count() > 0) options.Drive = drive;
+  if (driveOption->count() > 0) {
+    if (const std::optional<std::size_t> nvme = nvme::ParseNvmeDriveName(drive)) {
+      options.NvmeDrive = nvme;
+    } else {
+      options.Drive = std::stoi(drive);
+    }
+  }
   if (limitOption->count() > 0) options.WarningLimit = warningLimit;
   for (const CLI::App* command : app.get_subcommands()) options.Command = command->get_name();
   if ((report->count("--output") > 0) || (metrics->count("--output") > 0)) options.OutputFile = output;

@@ -63,6 +63,44 @@ void DriveMetrics::AddDrive(int number, const OvixDriveInfo &drive, const DriveS
   AddAttributes(*snapshot, labels);
 }
 
+void DriveMetrics::AddNvmeDrive(const nvme::NvmeDrive &drive, const NvmeSnapshot *snapshot) {
+  const Labels device = {{"device", drive.Name}};
+  families_.Info.Samples.push_back(
+      {{{"device", drive.Name}, {"model", drive.Model}, {"serial", drive.Serial}, {"firmware", drive.Firmware}}, 1});
+  families_.Readable.Samples.push_back({device, snapshot != nullptr ? 1 : 0});
+  if (snapshot == nullptr) {
+    families_.Health.Samples.push_back({device, static_cast<int>(health::HealthLevel::Unknown)});
+    return;
+  }
+  const nvme::NvmeHealthInfo &h = snapshot->Health;
+  families_.Health.Samples.push_back({device, static_cast<int>(snapshot->Verdict.Level)});
+  if (const std::optional<int> celsius = Celsius(h.TemperatureKelvin)) {
+    families_.Temperature.Samples.push_back({device, *celsius});
+  }
+  const Labels labels = {{"device", drive.Name}, {"serial", snapshot->Identity.Serial}};
+  families_.NvmeCriticalWarning.Samples.push_back({labels, h.CriticalWarning});
+  families_.NvmeSpare.Samples.push_back({labels, h.AvailableSpare});
+  families_.NvmeSpareThreshold.Samples.push_back({labels, h.AvailableSpareThreshold});
+  families_.NvmeUsed.Samples.push_back({labels, h.PercentageUsed});
+  if (const std::optional<int> celsius = Celsius(snapshot->Identity.WarningTemperatureKelvin)) {
+    families_.NvmeWarningTemperature.Samples.push_back({labels, *celsius});
+  }
+  // Whole values, beyond 64 bits too: Prometheus reads them as floating point.
+  const auto counter = [&](MetricFamily &family, const nvme::Counter128 &value) {
+    family.Samples.push_back({labels, value.Decimal()});
+  };
+  counter(families_.NvmeDataRead, h.DataUnitsRead);
+  counter(families_.NvmeDataWritten, h.DataUnitsWritten);
+  counter(families_.NvmeHostReads, h.HostReads);
+  counter(families_.NvmeHostWrites, h.HostWrites);
+  counter(families_.NvmeBusy, h.ControllerBusyMinutes);
+  counter(families_.NvmePowerCycles, h.PowerCycles);
+  counter(families_.NvmePowerOnHours, h.PowerOnHours);
+  counter(families_.NvmeUnsafeShutdowns, h.UnsafeShutdowns);
+  counter(families_.NvmeMediaErrors, h.MediaErrors);
+  counter(families_.NvmeErrorLogEntries, h.ErrorLogEntries);
+}
+
 std::string DriveMetrics::Text() const { return FormatExposition(families_.InOrder()); }
 
 }  // namespace ovix::cli

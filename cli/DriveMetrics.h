@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DriveSnapshot.h"
+#include "NvmeSnapshot.h"
 #include "PrometheusText.h"
 
 namespace ovix::cli {
@@ -16,6 +17,9 @@ class DriveMetrics {
   // not be read. `osDevice` ("/dev/sda"), where there is one, goes on the identification series.
   void AddDrive(int number, const OvixDriveInfo &drive, const DriveSnapshot *snapshot,
                 const std::string &osDevice = {});
+  // One NVMe drive's series: the drive-wide ones under device="nvmeN", the health log's under
+  // device and serial. `snapshot` is null when the drive could not be read.
+  void AddNvmeDrive(const nvme::NvmeDrive &drive, const NvmeSnapshot *snapshot);
   // The Prometheus text of every drive added.
   std::string Text() const;
 
@@ -53,9 +57,60 @@ class DriveMetrics {
                                 "gauge",
                                 {}};
 
+    MetricFamily NvmeCriticalWarning{"ovixsmart_nvme_critical_warning",
+                                     "The NVMe controller's critical-warning bits (0: none).", "gauge", {}};
+    MetricFamily NvmeSpare{"ovixsmart_nvme_available_spare_percent", "Spare capacity left, in percent.", "gauge", {}};
+    MetricFamily NvmeSpareThreshold{"ovixsmart_nvme_available_spare_threshold_percent",
+                                    "The spare capacity below which the controller warns, in percent.", "gauge", {}};
+    MetricFamily NvmeUsed{"ovixsmart_nvme_percentage_used",
+                          "Rated endurance used, in percent (may exceed 100).", "gauge", {}};
+    MetricFamily NvmeWarningTemperature{"ovixsmart_nvme_warning_temperature_celsius",
+                                        "The controller's warning temperature threshold (WCTEMP).", "gauge", {}};
+    MetricFamily NvmeDataRead{"ovixsmart_nvme_data_units_read_total",
+                              "Data read by the host, in units of 512,000 bytes.", "counter", {}};
+    MetricFamily NvmeDataWritten{"ovixsmart_nvme_data_units_written_total",
+                                 "Data written by the host, in units of 512,000 bytes.", "counter", {}};
+    MetricFamily NvmeHostReads{"ovixsmart_nvme_host_reads_total", "Read commands completed.", "counter", {}};
+    MetricFamily NvmeHostWrites{"ovixsmart_nvme_host_writes_total", "Write commands completed.", "counter", {}};
+    MetricFamily NvmeBusy{"ovixsmart_nvme_controller_busy_minutes_total", "Minutes the controller was busy.",
+                          "counter", {}};
+    MetricFamily NvmePowerCycles{"ovixsmart_nvme_power_cycles_total", "Power cycles.", "counter", {}};
+    MetricFamily NvmePowerOnHours{"ovixsmart_nvme_power_on_hours_total", "Power-on hours.", "counter", {}};
+    MetricFamily NvmeUnsafeShutdowns{"ovixsmart_nvme_unsafe_shutdowns_total", "Unsafe shutdowns.", "counter", {}};
+    MetricFamily NvmeMediaErrors{"ovixsmart_nvme_media_errors_total",
+                                 "Unrecovered data integrity errors the controller found.", "counter", {}};
+    MetricFamily NvmeErrorLogEntries{"ovixsmart_nvme_error_log_entries_total",
+                                     "Entries the controller has made in its error log.", "counter", {}};
+
     std::vector<MetricFamily> InOrder() const {
-      return {Drives, Info,  Readable,  Health, StatusPassed, Temperature,   Errors,
-              Value,  Worst, Threshold, Raw,    BelowWarning, BelowThreshold};
+      return {Drives,
+              Info,
+              Readable,
+              Health,
+              StatusPassed,
+              Temperature,
+              Errors,
+              Value,
+              Worst,
+              Threshold,
+              Raw,
+              BelowWarning,
+              BelowThreshold,
+              NvmeCriticalWarning,
+              NvmeSpare,
+              NvmeSpareThreshold,
+              NvmeUsed,
+              NvmeWarningTemperature,
+              NvmeDataRead,
+              NvmeDataWritten,
+              NvmeHostReads,
+              NvmeHostWrites,
+              NvmeBusy,
+              NvmePowerCycles,
+              NvmePowerOnHours,
+              NvmeUnsafeShutdowns,
+              NvmeMediaErrors,
+              NvmeErrorLogEntries};
     }
   };
 

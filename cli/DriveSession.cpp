@@ -1,6 +1,8 @@
 // The component as the tool uses it: drive choice, reads with evaluation, failure reasons.
 #include "DriveSession.h"
 
+#include <algorithm>
+
 #include "DriveDiagnosis.h"
 #include "DriveSources.h"
 #include "OvixPlatform.h"
@@ -23,7 +25,11 @@ DriveSession::DriveSession(const Options& options, std::ostream* notes)
 DriveSession::DriveSession(std::string folder, std::optional<int> warningLimit, std::ostream* notes)
     : folder_(std::move(folder)), warningLimit_(warningLimit), notes_(notes), leftOut_(DriveFilesLeftOut(folder_)) {
   ovix::platform::ClearRequestLog();
+  ovix::platform::ClearNvmeRequestLog();
   smart_ = std::make_unique<OvixSmart>(nullptr);
+  nvmeDrives_ = nvme::DiscoverNvmeDrives();
+  // NVMe profiles take no ATA drive number, so none of them is left out.
+  leftOut_ = std::max(0, leftOut_ - static_cast<int>(nvmeDrives_.size()));
   if (warningLimit) smart_->SetWarningLimit(*warningLimit);
 }
 
@@ -31,6 +37,12 @@ DriveSession::~DriveSession() = default;
 
 void DriveSession::RequireDrives() {
   if (DriveCount() > 0) return;
+  if (!nvmeDrives_.empty()) {
+    throw CliError(kExitNoDrive, "no ATA drive found" + (folder_.empty() ? std::string() : " in " + folder_) +
+                                     "; only NVMe drives (" + nvmeDrives_.front().Name +
+                                     (nvmeDrives_.size() > 1 ? " to " + nvmeDrives_.back().Name : std::string()) +
+                                     "), which list, show, metrics, track and watch read");
+  }
   const DriveProbe probe = ProbeDrive(0, ovix::platform::RequestLog());
   throw CliError(kExitNoDrive, DescribeNoDriveFound(folder_, probe));
 }

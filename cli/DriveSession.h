@@ -11,6 +11,7 @@
 
 #include "ExitCodes.h"
 #include "Options.h"
+#include "OvixNvme.h"
 #include "OvixSmartU.h"
 
 namespace ovix::cli {
@@ -44,8 +45,11 @@ class DriveSession {
   int DriveCount() { return smart_->GetDriveCount(); }
   // Drive files of the folder that got no number (past the 256th).
   int DrivesLeftOut() const { return leftOut_; }
+  // The NVMe drives of the same drive set, found when the session starts (no command is sent).
+  const std::vector<nvme::NvmeDrive>& NvmeDrives() const { return nvmeDrives_; }
 
-  // Fails with "no drive found" (and why) when discovery found nothing.
+  // Fails with "no drive found" (and why) when discovery found no ATA drive; says so when there
+  // are NVMe drives only.
   void RequireDrives();
   // The tool reads each drive once: AutoRead stays off, so that choosing a drive reads nothing and
   // Evaluate's Refresh is the one read. Identification then comes from discovery (GetDriveInfo).
@@ -88,6 +92,7 @@ class DriveSession {
   std::set<int> switchedOn_;
   int leftOut_ = 0;
   std::unique_ptr<OvixSmart> smart_;
+  std::vector<nvme::NvmeDrive> nvmeDrives_;
 };
 
 }  // namespace ovix::cli

@@ -1,4 +1,5 @@
-// list: every discovered drive with its identification, as a table or as JSON.
+// list: every discovered drive with its identification, as a table or as JSON; the ATA drives by
+// number, then the NVMe drives by name.
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -27,14 +28,22 @@ int RunList(CommandContext& context) {
       entry["firmware"] = ToUtf8(drive->Firmware);
       drives.push_back(entry);
     }
+    for (const nvme::NvmeDrive& drive : session.NvmeDrives()) {
+      nlohmann::ordered_json entry = {{"drive", drive.Name}, {"kind", "nvme"}};
+      if (!drive.OsName.empty()) entry["os_device"] = "/dev/" + ToUtf8(drive.OsName);
+      entry["model"] = ToUtf8(drive.Model);
+      entry["serial"] = ToUtf8(drive.Serial);
+      entry["firmware"] = ToUtf8(drive.Firmware);
+      drives.push_back(entry);
+    }
     // A script reads an empty list as such; the status still says that nothing was found.
     PrintJson(drives, context.out, context.outIsTerminal);
     context.out.flush();
-    session.RequireDrives();
+    if (session.NvmeDrives().empty()) session.RequireDrives();
     return kExitOk;
   }
 
-  session.RequireDrives();
+  if (session.NvmeDrives().empty()) session.RequireDrives();
   // The operating system's device beside the number, where drives have one.
   std::vector<std::string> osDevices;
   bool anyOsDevice = false;
@@ -42,6 +51,7 @@ int RunList(CommandContext& context) {
     osDevices.push_back(ovix::platform::DeviceName(number));
     anyOsDevice |= !osDevices.back().empty();
   }
+  for (const nvme::NvmeDrive& drive : session.NvmeDrives()) anyOsDevice |= !drive.OsName.empty();
   using Align = TextTable::Align;
   TextTable table(anyOsDevice ? std::vector<Align>{Align::Right, Align::Left, Align::Left, Align::Left, Align::Left}
                               : std::vector<Align>{Align::Right, Align::Left, Align::Left, Align::Left});
@@ -53,6 +63,12 @@ int RunList(CommandContext& context) {
     std::vector<std::string> row = {std::to_string(drive->Number), ForDisplay(drive->Model),
                                     ForDisplay(drive->Serial), ForDisplay(drive->Firmware)};
     if (anyOsDevice) row.insert(row.begin() + 1, ForDisplayOsText(osDevices[number]));
+    table.AddRow(row);
+  }
+  for (const nvme::NvmeDrive& drive : session.NvmeDrives()) {
+    std::vector<std::string> row = {drive.Name, ForDisplay(drive.Model), ForDisplay(drive.Serial),
+                                    ForDisplay(drive.Firmware)};
+    if (anyOsDevice) row.insert(row.begin() + 1, drive.OsName.empty() ? "" : "/dev/" + ForDisplayOsText(drive.OsName));
     table.AddRow(row);
   }
   table.Print(context.out);

@@ -14,7 +14,8 @@ namespace ovix::cli {
 int RunMetrics(CommandContext &context) {
   DriveSession &session = context.session;
   const int count = session.DriveCount();
-  DriveMetrics metrics(count);
+  const std::vector<nvme::NvmeDrive> &nvmeDrives = session.NvmeDrives();
+  DriveMetrics metrics(count + static_cast<int>(nvmeDrives.size()));
   int readable = 0;
   for (int number = 0; number < count; ++number) {
     session.SwitchTo(number);
@@ -30,6 +31,17 @@ int RunMetrics(CommandContext &context) {
                      ovix::platform::DeviceName(number));
   }
 
+  for (const nvme::NvmeDrive &drive : nvmeDrives) {
+    std::string failure;
+    const std::optional<NvmeSnapshot> snapshot = TryReadNvme(drive, failure);
+    if (snapshot) {
+      ++readable;
+    } else {
+      context.err << "ovixsmart: " << failure << '\n';
+    }
+    metrics.AddNvmeDrive(drive, snapshot ? &*snapshot : nullptr);
+  }
+
   const std::string text = metrics.Text();
   const std::optional<std::string> &output = context.options.OutputFile;
   if (output && *output != "-") {
@@ -37,7 +49,7 @@ int RunMetrics(CommandContext &context) {
   } else {
     context.out << text;
   }
-  session.RequireDrives();
+  if (nvmeDrives.empty()) session.RequireDrives();
   if (readable == 0) throw CliError(kExitNoDrive, "no drive could be read");
   return kExitOk;
 }

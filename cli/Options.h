@@ -1,6 +1,7 @@
 // What the command line asked for, as plain data, so that commands never see the parser.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ enum class DriveSource { System, Sample, Folder };
 struct Options {
   DriveSource Source = DriveSource::System;
   std::string DrivesFolder;  // for DriveSource::Folder
-  std::optional<int> Drive;  // -d; the component's own choice when absent
+  std::optional<int> Drive;  // -d N; the component's own choice when absent (and no NvmeDrive)
+  std::optional<std::size_t> NvmeDrive;  // -d nvmeN
   std::optional<int> WarningLimit;
   bool Trace = false;
 

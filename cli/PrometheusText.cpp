@@ -26,7 +26,7 @@ std::string FormatExposition(const std::vector<MetricFamily>& families) {
     text += "# HELP " + family.Name + " " + family.Help + "\n";
     text += "# TYPE " + family.Name + " " + family.Type + "\n";
     for (const MetricSample& sample : family.Samples) {
-      text += family.Name + FormatLabels(sample) + " " + std::to_string(sample.Value) + "\n";
+      text += family.Name + FormatLabels(sample) + " " + (sample.Digits.empty() ? std::to_string(sample.Value) : sample.Digits) + "\n";
     }
   }
   return text;

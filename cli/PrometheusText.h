@@ -10,8 +10,14 @@
 namespace ovix::cli {
 
 struct MetricSample {
-  std::vector<std::pair<std::string, std::string>> Labels;  // values raw; escaped when written
+  using LabelList = std::vector<std::pair<std::string, std::string>>;
+  MetricSample(LabelList labels, std::int64_t value) : Labels(std::move(labels)), Value(value) {}
+  // A whole number given by its decimal digits, for counters beyond 64 bits.
+  MetricSample(LabelList labels, std::string digits) : Labels(std::move(labels)), Digits(std::move(digits)) {}
+
+  LabelList Labels;  // values raw; escaped when written
   std::int64_t Value = 0;
+  std::string Digits;  // when not empty, written instead of Value
 };
 
 struct MetricFamily {

@@ -7,6 +7,7 @@
 #include "DriveHealth.h"
 #include "DriveText.h"
 #include "FileOutput.h"
+#include "NvmeCommands.h"
 #include "OvixSmartHost.h"
 #include "SysUtils.h"
 
@@ -47,6 +48,7 @@ class ScratchFile {
 }  // namespace
 
 int RunReport(CommandContext& context) {
+  RefuseNvmeDrive(context, "report");
   DriveSession& session = context.session;
   session.SelectDriveForReport(context.options.Drive);
   const Evaluation evaluation = session.Evaluate();
@@ -72,6 +74,7 @@ int RunReport(CommandContext& context) {
 }
 
 int RunCsv(CommandContext& context) {
+  RefuseNvmeDrive(context, "csv");
   context.session.SelectDrive(context.options.Drive);
   const Evaluation evaluation = context.session.Evaluate();
   context.out << context.session.Smart().AsString();

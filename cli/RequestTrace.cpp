@@ -40,7 +40,20 @@ std::string OsDeviceOf(const std::string& path) {
   return ovix::platform::DeviceName(std::stoi(digits));
 }
 
+// The admin command behind each page an NVMe read asks for.
+std::string NvmeCommandText(ovix::platform::NvmePage page) {
+  return page == ovix::platform::NvmePage::IdentifyController
+             ? "Identify Controller (opcode 06h, cdw10 00000001, 4096 bytes)"
+             : "Get Log Page SMART/Health (opcode 02h, nsid FFFFFFFF, cdw10 007F0002, 512 bytes)";
+}
+
 }  // namespace
+
+std::string FormatNvmeRequest(const ovix::platform::NvmeRequest& request) {
+  std::string line = "trace: nvme" + std::to_string(request.Controller) + " admin " + NvmeCommandText(request.Page);
+  line += request.Succeeded ? " -> ok" : " -> failed (error " + std::to_string(request.Error) + ")";
+  return line;
+}
 
 std::string FormatRequest(const ovix::platform::DeviceRequest& request) {
   char registers[128];
@@ -60,8 +73,10 @@ std::string FormatRequest(const ovix::platform::DeviceRequest& request) {
 void RequestTrace::Flush() {
   if (!enabled_) return;
   for (const auto& request : ovix::platform::RequestLog()) out_ << FormatRequest(request) << '\n';
+  for (const auto& request : ovix::platform::NvmeRequestLog()) out_ << FormatNvmeRequest(request) << '\n';
   out_.flush();
   ovix::platform::ClearRequestLog();
+  ovix::platform::ClearNvmeRequestLog();
 }
 
 }  // namespace ovix::cli

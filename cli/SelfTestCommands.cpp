@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Commands.h"
+#include "NvmeCommands.h"
 #include "InterruptWatch.h"
 #include "ProgressDisplay.h"
 
@@ -127,6 +128,7 @@ int PrintStatus(CommandContext& context) {
 }  // namespace
 
 int RunSelfTest(CommandContext& context) {
+  RefuseNvmeDrive(context, "selftest");
   const SelfTestKind& kind = KindNamed(context.options.SelfTestKind);
   DriveSession& session = context.session;
   const int drive = session.SelectDrive(context.options.Drive);
@@ -150,6 +152,7 @@ int RunSelfTest(CommandContext& context) {
 }
 
 int RunSelfTestStatus(CommandContext& context) {
+  RefuseNvmeDrive(context, "selftest-status");
   const int drive = context.session.SelectDrive(context.options.Drive);
   if (context.options.Wait) return FollowSelfTest(context, drive);
   return PrintStatus(context);

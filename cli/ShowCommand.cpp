@@ -7,7 +7,9 @@
 #include "DriveHealth.h"
 #include "DriveSnapshot.h"
 #include "DriveText.h"
+#include "HealthJson.h"
 #include "JsonOutput.h"
+#include "NvmeCommands.h"
 #include "TextTable.h"
 
 namespace ovix::cli {
@@ -89,29 +91,6 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
   }
 }
 
-Json AttributeJson(const health::AttributeReading& a) {
-  return {{"id", a.Id},       {"name", ToUtf8(a.Name)}, {"value", a.Value}, {"worst", a.Worst},
-          {"threshold", a.Threshold}, {"raw", a.Raw},   {"pre_fail", a.PreFail}};
-}
-
-Json ReasonJson(const health::HealthReason& reason) {
-  Json json = {{"rule", health::RuleName(reason.Rule)},
-               {"level", health::LevelName(reason.Level)},
-               {"text", ToUtf8(reason.Text)}};
-  if (reason.Attribute) json["attribute"] = AttributeJson(*reason.Attribute);
-  if (reason.Status) json["smart_status"] = {{"lba_mid", reason.Status->LbaMid}, {"lba_high", reason.Status->LbaHigh}};
-  if (reason.SelfTestStatus) json["self_test_status"] = *reason.SelfTestStatus;
-  if (reason.AcceptedRaw) json["accepted_raw"] = *reason.AcceptedRaw;
-  if (reason.WarningLimit) json["warning_limit"] = *reason.WarningLimit;
-  return json;
-}
-
-Json HealthJson(const health::HealthAssessment& assessment) {
-  Json reasons = Json::array();
-  for (const health::HealthReason& reason : assessment.Reasons) reasons.push_back(ReasonJson(reason));
-  return {{"level", health::LevelName(assessment.Level)}, {"reasons", reasons}};
-}
-
 Json StatusJson(const DriveSnapshot& s) {
   Json passed = nullptr;
   if (s.Status == health::StatusVerdict::Passed) passed = true;
@@ -182,6 +161,7 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
 }  // namespace
 
 int RunShow(CommandContext& context) {
+  if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) return RunShowNvme(context, *drive);
   context.session.SelectDrive(context.options.Drive);
   const Evaluation evaluation = context.session.Evaluate();
   const DriveSnapshot snapshot = TakeSnapshot(context.session, evaluation);

@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "DriveHealth.h"
 #include "DriveText.h"
+#include "NvmeCommands.h"
 #include "OvixSmartHealthReading.h"
 
 namespace ovix::cli {
@@ -83,6 +84,7 @@ std::vector<std::string> DescribeChanges(OvixSmart& smart, std::vector<health::A
 }  // namespace
 
 int RunTrack(CommandContext& context) {
+  if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) return RunTrackNvme(context, *drive);
   DriveSession& session = context.session;
   const int drive = session.SelectDriveWithAutoRead(context.options.Drive);
   const Evaluation evaluation = session.Evaluate();

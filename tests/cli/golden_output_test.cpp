@@ -25,6 +25,9 @@ const Case kCases[] = {
     {"show-4-no-temperature.txt", {"--sample", "-d", "4", "show"}, 3},  // two reallocated sectors
     {"show-1-warning-limit-100.txt", {"--sample", "-d", "1", "--warning-limit", "100", "show"}, 3},
     {"show-2-warning-limit-0.json", {"--sample", "-d", "2", "--warning-limit", "0", "show", "--json"}, 4},
+    {"show-nvme0-healthy.txt", {"--sample", "-d", "nvme0", "show"}, 0},
+    {"show-nvme1-worn.txt", {"--sample", "-d", "nvme1", "show"}, 3},
+    {"show-nvme1-worn.json", {"--sample", "-d", "nvme1", "show", "--json"}, 3},
     {"csv-1.txt", {"--sample", "-d", "1", "csv"}, 0},
     {"csv-2.txt", {"--sample", "-d", "2", "csv"}, 4},
     {"metrics.prom", {"--sample", "metrics"}, 0},

@@ -149,13 +149,16 @@ TEST(Metrics, SampleDrivesReadBack) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   const Exposition m = Parse(run.Out);
 
-  EXPECT_EQ(m.Value("ovixsmart_drives", {}), 5);
-  EXPECT_EQ(m.Find("ovixsmart_drive_info", {}).size(), 5u);
+  // Five ATA drives and two NVMe drives.
+  EXPECT_EQ(m.Value("ovixsmart_drives", {}), 7);
+  EXPECT_EQ(m.Find("ovixsmart_drive_info", {}).size(), 7u);
   const std::vector<Sample> info = m.Find("ovixsmart_drive_info", {{"device", "1"}});
   ASSERT_EQ(info.size(), 1u);
   EXPECT_EQ(info[0].Labels,
             (LabelSet{{"device", "1"}, {"model", "KESTREL KD1603JA"}, {"serial", "S0VKJ1RP402157"}, {"firmware", "KA100-12"}}));
-  EXPECT_EQ(Sum(m.Find("ovixsmart_drive_readable", {})), 5);
+  EXPECT_EQ(Sum(m.Find("ovixsmart_drive_readable", {})), 7);
+  EXPECT_EQ(m.Value("ovixsmart_health", {{"device", "nvme1"}}), 1);
+  EXPECT_EQ(m.Value("ovixsmart_nvme_percentage_used", {{"serial", "LX3002560091877"}}), 104);
 
   EXPECT_EQ(m.Value("ovixsmart_temperature_celsius", {{"device", "0"}}), 36);
   EXPECT_TRUE(m.Find("ovixsmart_temperature_celsius", {{"device", "4"}}).empty()) << "drive 4 reports none";

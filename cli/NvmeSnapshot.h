@@ -1,0 +1,32 @@
+// Everything the tool prints about one NVMe drive, from one health read (two admin commands).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "OvixNvme.h"
+#include "OvixSmartHealth.h"
+
+namespace ovix::cli {
+
+struct NvmeSnapshot {
+  std::string Name;    // "nvme0"
+  std::string OsName;  // "nvme0" on Linux, empty for a simulated drive
+  nvme::NvmeIdentity Identity;
+  nvme::NvmeHealthInfo Health;
+  health::HealthAssessment Verdict;
+};
+
+// Reads drive `drive`; nothing when it cannot be read, with the reason in `failure`.
+std::optional<NvmeSnapshot> TryReadNvme(const nvme::NvmeDrive& drive, std::string& failure);
+// The same, failing with the reason (status 2).
+NvmeSnapshot ReadNvme(const nvme::NvmeDrive& drive);
+
+// The verdict's input from a health read.
+health::NvmeReading NvmeReadingOf(const nvme::NvmeIdentity& identity, const nvme::NvmeHealthInfo& info);
+
+// Kelvin to whole degrees Celsius; nothing for 0 (not reported).
+std::optional<int> Celsius(std::uint16_t kelvin);
+
+}  // namespace ovix::cli
