@@ -7,6 +7,14 @@ namespace ovix::cli {
 
 namespace {
 
+// A counter of minutes or hours in seconds, as Prometheus names time; saturated at 2^128 - 1.
+nvme::Counter128 InSeconds(const nvme::Counter128 &counter, unsigned secondsPerUnit) {
+  const unsigned __int128 value = (static_cast<unsigned __int128>(counter.High) << 64) | counter.Low;
+  const unsigned __int128 all = ~static_cast<unsigned __int128>(0);
+  const unsigned __int128 seconds = value > all / secondsPerUnit ? all : value * secondsPerUnit;
+  return {static_cast<std::uint64_t>(seconds), static_cast<std::uint64_t>(seconds >> 64)};
+}
+
 using Labels = std::vector<std::pair<std::string, std::string>>;
 
 // Drive numbers follow the order the system lists its disks in, which can change between boots;
@@ -93,9 +101,9 @@ void DriveMetrics::AddNvmeDrive(const nvme::NvmeDrive &drive, const NvmeSnapshot
   counter(families_.NvmeDataWritten, h.DataUnitsWritten);
   counter(families_.NvmeHostReads, h.HostReads);
   counter(families_.NvmeHostWrites, h.HostWrites);
-  counter(families_.NvmeBusy, h.ControllerBusyMinutes);
+  counter(families_.NvmeBusy, InSeconds(h.ControllerBusyMinutes, 60));
   counter(families_.NvmePowerCycles, h.PowerCycles);
-  counter(families_.NvmePowerOnHours, h.PowerOnHours);
+  counter(families_.NvmePowerOn, InSeconds(h.PowerOnHours, 3600));
   counter(families_.NvmeUnsafeShutdowns, h.UnsafeShutdowns);
   counter(families_.NvmeMediaErrors, h.MediaErrors);
   counter(families_.NvmeErrorLogEntries, h.ErrorLogEntries);

@@ -72,10 +72,11 @@ class DriveMetrics {
                                  "Data written by the host, in units of 512,000 bytes.", "counter", {}};
     MetricFamily NvmeHostReads{"ovixsmart_nvme_host_reads_total", "Read commands completed.", "counter", {}};
     MetricFamily NvmeHostWrites{"ovixsmart_nvme_host_writes_total", "Write commands completed.", "counter", {}};
-    MetricFamily NvmeBusy{"ovixsmart_nvme_controller_busy_minutes_total", "Minutes the controller was busy.",
-                          "counter", {}};
+    MetricFamily NvmeBusy{"ovixsmart_nvme_controller_busy_seconds_total",
+                          "Time the controller was busy (counted by the controller in minutes).", "counter", {}};
     MetricFamily NvmePowerCycles{"ovixsmart_nvme_power_cycles_total", "Power cycles.", "counter", {}};
-    MetricFamily NvmePowerOnHours{"ovixsmart_nvme_power_on_hours_total", "Power-on hours.", "counter", {}};
+    MetricFamily NvmePowerOn{"ovixsmart_nvme_power_on_seconds_total",
+                             "Power-on time (counted by the controller in hours).", "counter", {}};
     MetricFamily NvmeUnsafeShutdowns{"ovixsmart_nvme_unsafe_shutdowns_total", "Unsafe shutdowns.", "counter", {}};
     MetricFamily NvmeMediaErrors{"ovixsmart_nvme_media_errors_total",
                                  "Unrecovered data integrity errors the controller found.", "counter", {}};
@@ -107,7 +108,7 @@ class DriveMetrics {
               NvmeHostWrites,
               NvmeBusy,
               NvmePowerCycles,
-              NvmePowerOnHours,
+              NvmePowerOn,
               NvmeUnsafeShutdowns,
               NvmeMediaErrors,
               NvmeErrorLogEntries};

@@ -38,6 +38,7 @@ DriveSession::~DriveSession() = default;
 void DriveSession::RequireDrives() {
   if (DriveCount() > 0) return;
   if (!nvmeDrives_.empty()) {
+    RequireAtaAccess();
     throw CliError(kExitNoDrive, "no ATA drive found" + (folder_.empty() ? std::string() : " in " + folder_) +
                                      "; only NVMe drives (" + nvmeDrives_.front().Name +
                                      (nvmeDrives_.size() > 1 ? " to " + nvmeDrives_.back().Name : std::string()) +
@@ -45,6 +46,16 @@ void DriveSession::RequireDrives() {
   }
   const DriveProbe probe = ProbeDrive(0, ovix::platform::RequestLog());
   throw CliError(kExitNoDrive, DescribeNoDriveFound(folder_, probe));
+}
+
+void DriveSession::RequireAtaAccess() {
+  if (DriveCount() > 0) return;
+  const DriveProbe probe = ProbeDrive(0, ovix::platform::RequestLog());
+  // "no drive found: access denied; ..." names ATA drives only when NVMe drives were found.
+  std::string text = DescribeNoDriveFound(folder_, probe);
+  if (!probe.AccessDenied()) return;
+  if (!nvmeDrives_.empty()) text.insert(3, "ATA ");
+  throw CliError(kExitNoDrive, text);
 }
 
 int DriveSession::ChooseDrive(std::optional<int> requested) {

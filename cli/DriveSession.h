@@ -51,6 +51,9 @@ class DriveSession {
   // Fails with "no drive found" (and why) when discovery found no ATA drive; says so when there
   // are NVMe drives only.
   void RequireDrives();
+  // Fails as RequireDrives does when discovery found no ATA drive because access to them was
+  // denied; a listing of NVMe drives alone must not hide that.
+  void RequireAtaAccess();
   // The tool reads each drive once: AutoRead stays off, so that choosing a drive reads nothing and
   // Evaluate's Refresh is the one read. Identification then comes from discovery (GetDriveInfo).
   // Makes the requested drive (or the component's first drive with a model) current. Returns its

@@ -40,6 +40,7 @@ int RunList(CommandContext& context) {
     PrintJson(drives, context.out, context.outIsTerminal);
     context.out.flush();
     if (session.NvmeDrives().empty()) session.RequireDrives();
+    session.RequireAtaAccess();
     return kExitOk;
   }
 
@@ -72,6 +73,8 @@ int RunList(CommandContext& context) {
     table.AddRow(row);
   }
   table.Print(context.out);
+  context.out.flush();
+  session.RequireAtaAccess();
   return kExitOk;
 }
 

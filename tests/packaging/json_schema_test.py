@@ -56,7 +56,7 @@ def main() -> int:
             for drive in drives:
                 shown = run_json(tool, *source, "-d", str(drive["drive"]), "show", "--json")
                 if shown is not None:
-                    check(validators["show"], shown, "%s: show drive %d" % (label, drive["drive"]))
+                    check(validators["show"], shown, "%s: show drive %s" % (label, drive["drive"]))
 
     # The version the tool writes is the one the schema describes, and the schema has teeth.
     shown = run_json(tool, "--sample", "-d", "2", "show", "--json")

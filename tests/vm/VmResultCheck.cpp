@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NvmeVmChecks.h"
 #include "VmResults.h"
 
 namespace ovix::vmtest {
@@ -193,6 +194,8 @@ int Run(int argc, char** argv) {
     Check(ExitCode(dir + "/" + run + ".rc") == 2 && output.find("access denied") != std::string::npos,
           std::string(run) + ": ovixsmart list without root says access is denied", output);
   }
+
+  CheckNvme(dir, [](bool ok, const std::string& what, const std::string& detail) { Check(ok, what, detail); });
 
   const std::string probe = Slurp(dir + "/sgprobe.txt");
   const int probeChecks = CountLines(probe, std::regex("^CHECK "));

@@ -155,6 +155,7 @@ std::vector<ListedDrive> ReadOvixList(const std::string& jsonText) {
   std::vector<ListedDrive> drives;
   try {
     for (const json& d : j) {
+      if (!d.at("drive").is_number()) continue;  // NVMe drives have names; CheckNvme reads them
       drives.push_back({d.at("drive"), d.at("model"), d.at("serial"), d.at("firmware"), d.value("os_device", "")});
     }
   } catch (const json::exception& e) {
