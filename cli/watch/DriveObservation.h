@@ -32,8 +32,14 @@ struct ThresholdReading {
   int Threshold = 0;
 };
 
+// Counters of an NVMe drive's health log, in the same map as an ATA drive's attribute counters
+// (a drive has one kind or the other); their names say what they count.
+constexpr std::uint8_t kNvmeMediaErrorsCounter = 1;
+constexpr std::uint8_t kNvmeErrorLogEntriesCounter = 2;
+
 struct DriveObservation {
   int Number = -1;  // the drive number of this round
+  std::string Name;  // an NVMe drive's name ("nvme0"); empty for an ATA drive
   std::string Model;
   std::string Serial;
   bool Readable = false;

@@ -58,4 +58,23 @@ DriveRead ReadDrive(DriveSession &session, int number) {
   return read;
 }
 
+NvmeWatchRead ReadNvmeForWatch(const nvme::NvmeDrive &drive) {
+  NvmeWatchRead read;
+  DriveObservation &seen = read.Observation;
+  seen.Name = drive.Name;
+  seen.Model = drive.Model;
+  seen.Serial = drive.Serial;
+  std::string failure;
+  read.Snapshot = TryReadNvme(drive, failure);
+  if (!read.Snapshot) return read;
+  const NvmeSnapshot &snapshot = *read.Snapshot;
+  seen.Readable = true;
+  seen.Level = LevelOf(snapshot.Verdict.Level);
+  for (const health::HealthReason &reason : snapshot.Verdict.Reasons) seen.Reasons.push_back(reason.Text);
+  seen.Counters.push_back({kNvmeMediaErrorsCounter, "media errors", snapshot.Health.MediaErrors.Saturated()});
+  seen.Counters.push_back(
+      {kNvmeErrorLogEntriesCounter, "error-log entries", snapshot.Health.ErrorLogEntries.Saturated()});
+  return read;
+}
+
 }  // namespace ovix::cli

@@ -7,6 +7,7 @@
 #include "DriveObservation.h"
 #include "DriveSession.h"
 #include "DriveSnapshot.h"
+#include "NvmeSnapshot.h"
 
 namespace ovix::cli {
 
@@ -18,5 +19,15 @@ struct DriveRead {
 // Makes drive `number` current and reads it once (with the component's own
 // refresh on the switch).
 DriveRead ReadDrive(DriveSession &session, int number);
+
+struct NvmeWatchRead {
+  DriveObservation Observation;
+  std::optional<NvmeSnapshot> Snapshot;  // absent when the drive could not be read
+};
+
+// Reads an NVMe drive once (two admin commands): its verdict, and the health log's media errors
+// and error-log entries as the counters whose growth is a transition. NVMe drives offer no
+// self-test here.
+NvmeWatchRead ReadNvmeForWatch(const nvme::NvmeDrive &drive);
 
 }  // namespace ovix::cli

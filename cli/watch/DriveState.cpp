@@ -78,6 +78,12 @@ bool ApplyLine(const std::vector<std::string_view> &w, DriveState &state) {
     return true;
   }
   if (key == "number" && n == 2) return ParseNumber(w[1], state.Number);
+  if (key == "name" && n == 2) {
+    const std::optional<std::string> text = DecodeText(w[1]);
+    if (!text) return false;
+    state.Name = *text;
+    return true;
+  }
   if ((key == "present" || key == "readable") && n == 2 && (w[1] == "0" || w[1] == "1")) {
     (key == "present" ? state.Present : state.Readable) = w[1] == "1";
     return true;
@@ -145,6 +151,7 @@ std::string FormatDriveState(const DriveState &state) {
   out << "serial " << EncodeText(state.Serial) << '\n';
   out << "model " << EncodeText(state.Model) << '\n';
   out << "number " << state.Number << '\n';
+  if (!state.Name.empty()) out << "name " << EncodeText(state.Name) << '\n';
   out << "present " << (state.Present ? 1 : 0) << '\n';
   out << "readable " << (state.Readable ? 1 : 0) << '\n';
   out << "level " << LevelName(state.Level) << '\n';

@@ -24,6 +24,7 @@ struct DriveState {
   std::string Serial;
   std::string Model;
   int Number = -1;
+  std::string Name;  // an NVMe drive's name; empty for an ATA drive
   bool Present = false;
   bool Readable = false;
   WatchLevel Level = WatchLevel::Unknown;

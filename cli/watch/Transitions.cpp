@@ -40,7 +40,8 @@ int LevelPriority(WatchLevel level) {
   return kPriorities[static_cast<int>(level)];
 }
 
-std::string CounterName(std::uint8_t id, const std::string &name) {
+std::string CounterName(std::uint8_t id, const std::string &name, bool nvme = false) {
+  if (nvme) return name;  // the health log's counters have no attribute ID
   if (id == 0) return "logged errors";
   return (name.empty() ? "attribute" : name) + " (" + std::to_string(id) + ")";
 }
@@ -56,7 +57,7 @@ void AddCounterGrowth(const DriveState &previous, const DriveObservation &seen, 
     const auto before = previous.Counters.find(counter.Id);
     if (before == previous.Counters.end() || counter.Raw <= before->second) continue;
     reasons.push_back({WatchEvent::Counter, kPriorityWarning, true,
-                       CounterName(counter.Id, counter.Name) + " grew " + std::to_string(before->second) + " -> " +
+                       CounterName(counter.Id, counter.Name, !seen.Name.empty()) + " grew " + std::to_string(before->second) + " -> " +
                            std::to_string(counter.Raw)});
   }
 }
@@ -105,6 +106,7 @@ DriveState StateFrom(const DriveObservation &seen, const std::optional<DriveStat
   next.Serial = seen.Serial;
   next.Model = seen.Model;
   next.Number = seen.Number;
+  next.Name = seen.Name;
   next.Present = true;
   next.Readable = seen.Readable;
   next.Level = seen.Readable ? seen.Level : WatchLevel::Unknown;

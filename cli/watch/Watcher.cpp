@@ -38,10 +38,17 @@ const SelfTestKindInfo &KindInfo(const std::string &name) {
 // Drives with a serial number are remembered by it; one without is known by its
 // number only.
 std::string KeyOf(const DriveObservation &seen) {
-  return seen.Serial.empty() ? "#" + std::to_string(seen.Number) : "=" + seen.Serial;
+  if (!seen.Serial.empty()) return "=" + seen.Serial;
+  return "#" + (seen.Name.empty() ? std::to_string(seen.Number) : seen.Name);
 }
 
-std::string DriveLabelOf(const DriveState &state) { return DriveLabel(state.Number, state.Model, state.Serial); }
+std::string DriveLabelOf(const DriveState &state) {
+  return DriveLabel(state.Number, state.Name, state.Model, state.Serial);
+}
+
+std::string DriveLabelOf(const DriveObservation &seen) {
+  return DriveLabel(seen.Number, seen.Name, seen.Model, seen.Serial);
+}
 
 }  // namespace
 
@@ -55,10 +62,15 @@ std::string DriveLabel(int number, const std::string &model, const std::string &
          (serial.empty() ? "no serial number" : "serial " + serial) + ")";
 }
 
+std::string DriveLabel(int number, const std::string &name, const std::string &model, const std::string &serial) {
+  const std::string label = DriveLabel(number, model, serial);
+  return name.empty() ? label : name + label.substr(label.find(" ("));
+}
+
 EnvironmentVariables TransitionEnvironment(const DriveState &drive, const Transition &change) {
   return {
       {"OVIXSMART_EVENT", EventName(change.Event)},
-      {"OVIXSMART_DEVICE", std::to_string(drive.Number)},
+      {"OVIXSMART_DEVICE", drive.Name.empty() ? std::to_string(drive.Number) : drive.Name},
       {"OVIXSMART_MODEL", ForDisplay(drive.Model)},
       {"OVIXSMART_SERIAL", ForDisplay(drive.Serial)},
       {"OVIXSMART_LEVEL", LevelName(change.Level)},
@@ -84,21 +96,16 @@ RoundResult Watcher::RunRound() {
 
   DriveSession session(services_.Drives.Where(), settings_.WarningLimit);
   std::optional<DriveMetrics> metrics;
-  if (!settings_.MetricsFile.empty()) metrics.emplace(session.DriveCount());
+  if (!settings_.MetricsFile.empty()) {
+    metrics.emplace(session.DriveCount() + static_cast<int>(session.NvmeDrives().size()));
+  }
   std::set<std::string> seenKeys;
-  const int count = session.DriveCount();
-  for (int number = 0; number < count; ++number) {
-    if (services_.Clock.StopRequested()) {
-      result.Abandoned = true;
-      return result;
-    }
-    DriveRead read = ReadDrive(session, number);
-    DriveObservation &seen = read.Observation;
+  const auto handle = [&](DriveObservation &seen) {
     // A serial seen twice in one round (cloned drives) cannot share one state:
     // the second is watched under its number, as a drive without serial is.
     if (!seenKeys.insert(KeyOf(seen)).second) {
       if (notedOnce_.insert("duplicate " + seen.Serial).second) {
-        services_.Log.Write(kPriorityWarning, DriveLabel(number, seen.Model, seen.Serial) +
+        services_.Log.Write(kPriorityWarning, DriveLabelOf(seen) +
                                                   ": another drive has the same serial number; this one is "
                                                   "watched by its number and its state is not kept");
       }
@@ -109,9 +116,27 @@ RoundResult Watcher::RunRound() {
     ++result.Drives;
     const WatchLevel level = seen.Readable ? seen.Level : WatchLevel::Unknown;
     if (LevelSeverity(level) > LevelSeverity(result.Worst)) result.Worst = level;
+  };
+  const int count = session.DriveCount();
+  for (int number = 0; number < count; ++number) {
+    if (services_.Clock.StopRequested()) {
+      result.Abandoned = true;
+      return result;
+    }
+    DriveRead read = ReadDrive(session, number);
+    handle(read.Observation);
     if (metrics)
       metrics->AddDrive(number, *session.Smart().GetDriveInfo(number), read.Snapshot ? &*read.Snapshot : nullptr,
                         ovix::platform::DeviceName(number));
+  }
+  for (const nvme::NvmeDrive &drive : session.NvmeDrives()) {
+    if (services_.Clock.StopRequested()) {
+      result.Abandoned = true;
+      return result;
+    }
+    NvmeWatchRead read = ReadNvmeForWatch(drive);
+    handle(read.Observation);
+    if (metrics) metrics->AddNvmeDrive(drive, read.Snapshot ? &*read.Snapshot : nullptr);
   }
   HandleMissing(seenKeys, now);
   if (metrics) WriteMetrics(*metrics);
@@ -137,7 +162,7 @@ void Watcher::HandleDrive(DriveSession &session, const DriveObservation &seen, E
   std::optional<DriveState> previous;
   if (found != states_.end()) previous = found->second;
   if (seen.Serial.empty() && notedOnce_.insert("no serial " + key).second) {
-    services_.Log.Write(kPriorityInfo, DriveLabel(seen.Number, seen.Model, seen.Serial) +
+    services_.Log.Write(kPriorityInfo, DriveLabelOf(seen) +
                                            ": no serial number, so nothing of it is "
                                            "remembered across restarts");
   }
@@ -175,7 +200,7 @@ void Watcher::Report(const DriveState &drive, const Transition &change) {
 }
 
 void Watcher::PlanSelfTests(DriveSession &session, const DriveObservation &seen, DriveState &state, EpochSeconds now) {
-  const std::string label = DriveLabel(seen.Number, seen.Model, seen.Serial);
+  const std::string label = DriveLabelOf(seen);
   for (const SelfTestSchedule &schedule : settings_.SelfTests) {
     const EpochSeconds slot = LatestSlot(schedule, now, services_.Dates);
     auto [record, added] = state.SelfTests.try_emplace(schedule.Kind);

@@ -84,6 +84,8 @@ int LevelSeverity(WatchLevel level);
 
 // "drive 2 (TERRAMEDE TM9250B4S, serial 5TM2HQ8W)"
 std::string DriveLabel(int number, const std::string &model, const std::string &serial);
+// The same for a drive that may be an NVMe drive: "nvme0 (QEMU NVMe Ctrl, serial NVME0001)".
+std::string DriveLabel(int number, const std::string &name, const std::string &model, const std::string &serial);
 
 // The environment of an --exec call for one transition.
 EnvironmentVariables TransitionEnvironment(const DriveState &drive, const Transition &change);

@@ -218,6 +218,35 @@ TEST(NvmeCommandsTrack, CountersAgainstTheAcceptedValues) {
   EXPECT_NE(damaged.Err.find("is not a file of accepted NVMe values"), std::string::npos) << damaged.Err;
 }
 
+TEST(NvmeCommandsWatch, TransitionsOfAnNvmeDrive) {
+  SimulatedDriveSet folder;
+  TempDir state;
+  folder.Add("0.json", Nvme("W1", R"("media_errors": 0)"));
+  const std::vector<std::string> once = {"--drives", folder.Path(), "watch", "--once", "--state-dir", state.Path()};
+  const ToolRun first = RunOvixSmart(once);
+  EXPECT_EQ(first.Status, 0) << first.Err;
+  EXPECT_NE(first.Err.find("<6>nvme0 (NV DISK, serial W1): first seen, good\n"), std::string::npos) << first.Err;
+
+  folder.Add("0.json", Nvme("W1", R"("media_errors": 3, "num_err_log_entries": 1)"));
+  const ToolRun grown = RunOvixSmart(once);
+  EXPECT_EQ(grown.Status, 3);
+  EXPECT_NE(grown.Err.find("<4>nvme0 (NV DISK, serial W1): level good -> caution: media and data integrity errors 3: "
+                           "the controller found data it could not recover; media errors grew 0 -> 3; "
+                           "error-log entries grew 0 -> 1\n"),
+            std::string::npos)
+      << grown.Err;
+
+  folder.Add("0.json", Nvme("W1", R"("media_errors": 3, "num_err_log_entries": 1, "critical_warning": 4)"));
+  const ToolRun bad = RunOvixSmart(once);
+  EXPECT_EQ(bad.Status, 4);
+  EXPECT_NE(bad.Err.find("<3>nvme0 (NV DISK, serial W1): level caution -> bad"), std::string::npos) << bad.Err;
+
+  folder.Add("0.json", kAta);  // the NVMe drive is gone
+  const ToolRun gone = RunOvixSmart(once);
+  EXPECT_NE(gone.Err.find("<4>nvme0 (NV DISK, serial W1): gone: discovery no longer finds it\n"), std::string::npos)
+      << gone.Err;
+}
+
 TEST_F(NvmeCommands, AReadIsTwoAdminCommands) {
   const ToolRun run = Run({"-d", "nvme1", "--trace", "show"});
   // The ATA drive's IDENTIFY of discovery comes first.
