@@ -140,9 +140,14 @@ void CheckNvme(const std::string& dir, const CheckFn& report) {
               output.find("access denied; reading the NVMe health log needs root or CAP_SYS_ADMIN") != std::string::npos,
           std::string(run) + ": show without root says the health log needs CAP_SYS_ADMIN", output);
   }
+  // Readable, the controller takes the commands to the driver, which refuses the health log
+  // (EACCES). Whether it lets Identify through depends on the kernel: 6.1 refuses it too.
   const std::string readable = SlurpFile(dir + "/ovix-nobody-readable-nvme.txt");
-  check(readable.find("Identify Controller (opcode 06h, cdw10 00000001, 4096 bytes) -> ok") != std::string::npos,
-        "ovix-nobody-readable-nvme: Identify passes without CAP_SYS_ADMIN, the log does not", readable);
+  check(readable.find("Get Log Page SMART/Health (opcode 02h, nsid FFFFFFFF, cdw10 007F0002, 512 bytes) -> failed "
+                      "(error 5)") != std::string::npos,
+        "ovix-nobody-readable-nvme: the driver refuses the health log without CAP_SYS_ADMIN (EACCES)", readable);
+  std::cout << "info without CAP_SYS_ADMIN, Identify Controller: "
+            << (readable.find("4096 bytes) -> ok") != std::string::npos ? "passes" : "refused too") << '\n';
 }
 
 }  // namespace ovix::vmtest
