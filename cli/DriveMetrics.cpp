@@ -72,20 +72,22 @@ void DriveMetrics::AddDrive(int number, const OvixDriveInfo &drive, const DriveS
 }
 
 void DriveMetrics::AddNvmeDrive(const nvme::NvmeDrive &drive, const NvmeSnapshot *snapshot) {
-  const Labels device = {{"device", drive.Name}};
-  families_.Info.Samples.push_back(
-      {{{"device", drive.Name}, {"model", drive.Model}, {"serial", drive.Serial}, {"firmware", drive.Firmware}}, 1});
-  families_.Readable.Samples.push_back({device, snapshot != nullptr ? 1 : 0});
+  // Every series carries the serial, as for ATA drives; the health log's ones are these same labels.
+  const Labels labels = {{"device", drive.Name}, {"serial", SerialLabel(drive.Serial, drive.Name)}};
+  Labels info = {{"device", drive.Name}, {"model", drive.Model}, {"serial", SerialLabel(drive.Serial, drive.Name)},
+                 {"firmware", drive.Firmware}};
+  if (!drive.OsName.empty()) info.push_back({"os_device", "/dev/" + drive.OsName});
+  families_.Info.Samples.push_back({info, 1});
+  families_.Readable.Samples.push_back({labels, snapshot != nullptr ? 1 : 0});
   if (snapshot == nullptr) {
-    families_.Health.Samples.push_back({device, static_cast<int>(health::HealthLevel::Unknown)});
+    families_.Health.Samples.push_back({labels, static_cast<int>(health::HealthLevel::Unknown)});
     return;
   }
   const nvme::NvmeHealthInfo &h = snapshot->Health;
-  families_.Health.Samples.push_back({device, static_cast<int>(snapshot->Verdict.Level)});
+  families_.Health.Samples.push_back({labels, static_cast<int>(snapshot->Verdict.Level)});
   if (const std::optional<int> celsius = Celsius(h.TemperatureKelvin)) {
-    families_.Temperature.Samples.push_back({device, *celsius});
+    families_.Temperature.Samples.push_back({labels, *celsius});
   }
-  const Labels labels = {{"device", drive.Name}, {"serial", snapshot->Identity.Serial}};
   families_.NvmeCriticalWarning.Samples.push_back({labels, h.CriticalWarning});
   families_.NvmeSpare.Samples.push_back({labels, h.AvailableSpare});
   families_.NvmeSpareThreshold.Samples.push_back({labels, h.AvailableSpareThreshold});

@@ -107,10 +107,13 @@ Json HealthLogJson(const nvme::NvmeHealthInfo& h) {
 }
 
 void PrintJsonDocument(const NvmeSnapshot& s, std::ostream& out, bool outIsTerminal) {
-  const Json drive = {
+  Json drive = {
       {"json_format_version", kJsonFormatVersion},
       {"drive", s.Name},
       {"kind", "nvme"},
+  };
+  if (!s.OsName.empty()) drive["os_device"] = "/dev/" + ToUtf8(s.OsName);
+  drive.update(Json{
       {"model", ToUtf8(s.Identity.Model)},
       {"serial", ToUtf8(s.Identity.Serial)},
       {"firmware", ToUtf8(s.Identity.Firmware)},
@@ -119,7 +122,7 @@ void PrintJsonDocument(const NvmeSnapshot& s, std::ostream& out, bool outIsTermi
       {"critical_temperature_celsius", CelsiusJson(s.Identity.CriticalTemperatureKelvin)},
       {"nvme_smart_health_information_log", HealthLogJson(s.Health)},
       {"health", HealthJson(s.Verdict)},
-  };
+  });
   PrintJson(drive, out, outIsTerminal);
 }
 

@@ -115,9 +115,9 @@ TEST_F(NvmeCommands, MetricsCoverNvmeDrivesLabelledBySerial) {
   for (const char* line : {
            "ovixsmart_drives 3\n",
            "ovixsmart_drive_info{device=\"nvme1\",model=\"NV DISK\",serial=\"NV-B\",firmware=\"F1\"} 1\n",
-           "ovixsmart_health{device=\"nvme0\"} 0\n",
-           "ovixsmart_health{device=\"nvme1\"} 2\n",
-           "ovixsmart_temperature_celsius{device=\"nvme0\"} 50\n",
+           "ovixsmart_health{device=\"nvme0\",serial=\"NV-A\"} 0\n",
+           "ovixsmart_health{device=\"nvme1\",serial=\"NV-B\"} 2\n",
+           "ovixsmart_temperature_celsius{device=\"nvme0\",serial=\"NV-A\"} 50\n",
            "ovixsmart_nvme_critical_warning{device=\"nvme1\",serial=\"NV-B\"} 4\n",
            "ovixsmart_nvme_data_units_read_total{device=\"nvme0\",serial=\"NV-A\"} 7\n",
            "ovixsmart_nvme_warning_temperature_celsius{device=\"nvme0\",serial=\"NV-A\"} 70\n",
@@ -183,8 +183,8 @@ TEST(NvmeCommandsUnreadable, AControllerThatFailsIsNamedWithTheStep) {
   const ToolRun metrics = RunOvixSmart({"--drives", folder.Path(), "metrics"});
   EXPECT_EQ(metrics.Status, 0);
   EXPECT_EQ(metrics.Err, show.Err);
-  EXPECT_NE(metrics.Out.find("ovixsmart_drive_readable{device=\"nvme1\"} 0\n"), std::string::npos);
-  EXPECT_NE(metrics.Out.find("ovixsmart_health{device=\"nvme1\"} 3\n"), std::string::npos);
+  EXPECT_NE(metrics.Out.find("ovixsmart_drive_readable{device=\"nvme1\",serial=\"FAILS\"} 0\n"), std::string::npos);
+  EXPECT_NE(metrics.Out.find("ovixsmart_health{device=\"nvme1\",serial=\"FAILS\"} 3\n"), std::string::npos);
 }
 
 TEST(NvmeCommandsTrack, CountersAgainstTheAcceptedValues) {
