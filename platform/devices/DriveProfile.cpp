@@ -16,13 +16,7 @@
 namespace ovix::platform {
 namespace {
 
-struct IdentifyText {
-  std::string_view key;
-  std::size_t offset;
-  std::size_t length;
-};
-
-constexpr IdentifyText kIdentifyTexts[] = {
+constexpr ProfileText kProfileTexts[] = {
     {"model", offsetof(AtaIdentifySector, Model), sizeof(AtaIdentifySector::Model)},
     {"serial", offsetof(AtaIdentifySector, Serial), sizeof(AtaIdentifySector::Serial)},
     {"firmware", offsetof(AtaIdentifySector, Firmware), sizeof(AtaIdentifySector::Firmware)},
@@ -136,7 +130,7 @@ Json ParseJson(std::string_view text) {
 
 AtaSector BuildIdentify(const Json& profile, bool smartEnabled) {
   AtaSector sector{};
-  for (const IdentifyText& text : kIdentifyTexts) {
+  for (const ProfileText& text : kProfileTexts) {
     const Json* value = FindMember(profile, text.key);
     const std::string content = value ? ReadDriveText(*value, std::string(text.key), text.length) : std::string();
     StoreAtaString(reinterpret_cast<char*>(sector.data() + text.offset), text.length, content);

@@ -8,13 +8,7 @@
 namespace ovix::platform {
 namespace {
 
-struct IdentifyText {
-  std::string_view key;
-  std::size_t offset;
-  std::size_t length;
-};
-
-constexpr IdentifyText kIdentifyTexts[] = {
+constexpr ProfileText kProfileTexts[] = {
     {"model", offsetof(NvmeIdentifyControllerRecord, Model), sizeof(NvmeIdentifyControllerRecord::Model)},
     {"serial", offsetof(NvmeIdentifyControllerRecord, Serial), sizeof(NvmeIdentifyControllerRecord::Serial)},
     {"firmware", offsetof(NvmeIdentifyControllerRecord, Firmware), sizeof(NvmeIdentifyControllerRecord::Firmware)},
@@ -61,7 +55,7 @@ void StoreNvmeText(std::uint8_t* field, std::size_t length, const std::string& t
 
 NvmeIdentifyPage BuildIdentify(const Json& profile) {
   NvmeIdentifyPage page{};
-  for (const IdentifyText& text : kIdentifyTexts) {
+  for (const ProfileText& text : kProfileTexts) {
     const Json* value = FindMember(profile, text.key);
     const std::string content = value ? ReadText(*value, std::string(text.key), text.length) : std::string();
     StoreNvmeText(page.data() + text.offset, text.length, content);

@@ -28,6 +28,13 @@ struct ProfileField {
   std::size_t width;
 };
 
+// A text field of an identification page: the profile key, where it sits and how many bytes.
+struct ProfileText {
+  std::string_view key;
+  std::size_t offset;
+  std::size_t length;
+};
+
 // A text from the profile in double quotes, bytes outside printable ASCII written as \xNN, so a
 // hostile value cannot garble the message it appears in.
 std::string QuotedText(std::string_view text);
