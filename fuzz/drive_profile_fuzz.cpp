@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    ovix::platform::ParseDriveProfile(std::string_view(reinterpret_cast<const char*>(data), size));
+    ovix::platform::ParseProfile(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const ovix::platform::ProfileError&) {
   }
   return 0;
