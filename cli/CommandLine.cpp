@@ -16,6 +16,7 @@
 #include "OvixNvme.h"
 #include "OvixSmartVersion.h"
 #include "SelfTestSchedule.h"
+#include "StateStore.h"
 
 namespace ovix::cli {
 
@@ -121,7 +122,7 @@ void AddWatchOptions(CLI::App* watch, Options& options) {
       ->capture_default_str();
   watch->add_flag("--once", options.Once, "One round, then exit with the status of the worst drive");
   watch->add_option("--state-dir", options.StateFolder, "Folder of the drives' remembered state")
-      ->default_str("/var/lib/ovixsmart");
+      ->default_str(DefaultStateFolder());
   watch->add_option("--exec", options.ExecProgram,
                     "Program to run for each transition (no shell; the drive's data in OVIXSMART_* variables)");
   watch->add_option("--exec-timeout", options.ExecTimeoutSeconds, "Seconds the program may run before it is stopped")

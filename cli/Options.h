@@ -28,7 +28,7 @@ struct Options {
   // Two hours cover a step of ten percent of a twenty-hour extended test.
   double StallTimeoutSeconds = 7200.0;
   bool Accept = false;
-  std::string StateFolder;  // empty: the current directory (track) or /var/lib/ovixsmart (watch)
+  std::string StateFolder;  // empty: the current directory (track) or DefaultStateFolder() (watch)
 
   // watch
   long long IntervalRoundSeconds = 1800;

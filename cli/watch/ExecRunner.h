@@ -1,7 +1,7 @@
-// Runs the --exec program for a transition: started directly (posix_spawn, no
-// shell) in a process group of its own, with the drive's data only in
-// OVIXSMART_* environment variables, and stopped with its whole group when it
-// overruns its time.
+// Runs the --exec program for a transition: started directly (no shell) in a
+// process group (POSIX) or job (Windows) of its own, with the drive's data only
+// in OVIXSMART_* environment variables, and stopped with everything it started
+// when it overruns its time.
 #pragma once
 
 #include <chrono>
@@ -18,7 +18,7 @@ struct ExecOutcome {
   enum Kind { Succeeded, Failed, TimedOut, NotStarted, Abandoned };
   Kind Result = NotStarted;
   std::string Detail;  // "exited with status 3", "killed by signal 9", "No such
-                       // file or directory"
+                       // file or directory", "ended by exception 0xC0000005"
 };
 
 class ExecRunner {
@@ -28,7 +28,7 @@ class ExecRunner {
   ExecRunner(std::string program, std::chrono::milliseconds timeout, std::function<bool()> stopRequested);
 
   // argv is the program's path alone; the environment is ours without any
-  // OVIXSMART_* variable, plus `variables`. Standard input is /dev/null;
+  // OVIXSMART_* variable, plus `variables`. Standard input is the null device;
   // standard output goes to our standard error.
   ExecOutcome Run(const EnvironmentVariables &variables) const;
 
@@ -43,9 +43,5 @@ class ExecRunner {
 
 // "failed: exited with status 3", "ran longer than 10 s and was stopped", ...
 std::string DescribeOutcome(const ExecOutcome &outcome, std::chrono::milliseconds timeout);
-
-// Empty where this build can run the program; otherwise why it cannot, for the
-// user (Windows has no implementation yet, and watch refuses --exec there).
-std::string ExecUnavailableReason();
 
 }  // namespace ovix::cli

@@ -116,6 +116,4 @@ ExecOutcome ExecRunner::Run(const EnvironmentVariables &variables) const {
   }
 }
 
-std::string ExecUnavailableReason() { return ""; }
-
 }  // namespace ovix::cli

@@ -1,6 +1,7 @@
 // Loads every drive's state at start and saves one drive's state atomically.
 #include "StateStore.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,17 @@ namespace {
 constexpr std::string_view kExtension = ".state";
 
 }  // namespace
+
+std::string DefaultStateFolder() {
+#ifdef _WIN32
+  // Set on every Windows since Vista; the fallback is its usual value.
+  const char *programData = std::getenv("ProgramData");
+  return std::string(programData != nullptr && *programData != '\0' ? programData : "C:\\ProgramData") +
+         "\\OvixSmart";
+#else
+  return "/var/lib/ovixsmart";
+#endif
+}
 
 StateStore::StateStore(std::string folder) : folder_(std::move(folder)) {
   std::error_code error;

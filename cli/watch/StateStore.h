@@ -32,4 +32,8 @@ class StateStore {
   std::string folder_;
 };
 
+// Where watch keeps its state unless told: /var/lib/ovixsmart, or on Windows
+// OvixSmart in the machine's program-data folder (%ProgramData%).
+std::string DefaultStateFolder();
+
 }  // namespace ovix::cli

@@ -5,13 +5,12 @@
 #include "Calendar.h"
 #include "DriveSetSource.h"
 #include "ExitCodes.h"
+#include "StateStore.h"
 #include "Watcher.h"
 
 namespace ovix::cli {
 
 namespace {
-
-constexpr const char *kDefaultStateFolder = "/var/lib/ovixsmart";
 
 WatchSettings SettingsFrom(const Options &options) {
   WatchSettings settings;
@@ -34,15 +33,13 @@ WatchSettings SettingsFrom(const Options &options) {
 
 int RunWatch(const Options &options, std::ostream &err) {
   WatchSettings settings = SettingsFrom(options);
-  const StateStore store(options.StateFolder.empty() ? kDefaultStateFolder : options.StateFolder);
+  const StateStore store(options.StateFolder.empty() ? DefaultStateFolder() : options.StateFolder);
   DriveSetSource drives(options);
   SystemWatchClock clock;
   const LocalCalendar calendar;
   WatchLog log(err, options.Verbose);
   std::optional<ExecRunner> exec;
   if (!options.ExecProgram.empty()) {
-    const std::string unavailable = ExecUnavailableReason();
-    if (!unavailable.empty()) throw CliError(kExitUsage, unavailable);
     const auto timeout = std::chrono::milliseconds(static_cast<long long>(options.ExecTimeoutSeconds * 1000));
     exec.emplace(options.ExecProgram, timeout, [&clock] { return clock.StopRequested(); });
   }

@@ -53,8 +53,13 @@ cli::WatchSettings Every30Minutes() {
 TEST(WatchRounds, TransitionsOfDrivesRewrittenBetweenRounds) {
   TempDir scripts;
   const std::string calls = scripts.File("calls");
-  // Where this build runs no program (Windows), the rounds are checked without one.
-  const bool runsPrograms = cli::ExecUnavailableReason().empty();
+  // The program here is a shell script; on Windows the rounds are checked without one (the
+  // Windows runner has tests of its own with a probe program).
+#ifdef _WIN32
+  constexpr bool runsPrograms = false;
+#else
+  constexpr bool runsPrograms = true;
+#endif
   const std::string program = !runsPrograms ? "" : Script(scripts, "record",
                                      "echo \"$OVIXSMART_EVENT $OVIXSMART_DEVICE $OVIXSMART_SERIAL $OVIXSMART_LEVEL "
                                      "$OVIXSMART_PREVIOUS_LEVEL\" >> " +

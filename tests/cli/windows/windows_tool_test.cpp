@@ -3,6 +3,9 @@
 // no SMART request.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "TestDrives.h"
 #include "ToolRunner.h"
 #include "WineDetection.h"
@@ -25,20 +28,32 @@ TEST(WindowsTool, ReportToStandardOutputKeepsTheReportsOwnLineEnds) {
   EXPECT_EQ(run.Out.find("\r\r"), std::string::npos);
 }
 
-// watch rounds run as on Linux; running a program for a change is not there yet, and saying so
-// before the first round beats failing at the first change.
-TEST(WindowsTool, WatchRunsRoundsAndRefusesExec) {
+// watch rounds run as on Linux, and each change runs the --exec program with the drive's data.
+TEST(WindowsTool, WatchRunsRoundsAndTheProgramForEachChange) {
   TempDir state;
-  const ToolRun once = RunOvixSmart({"--sample", "watch", "--once", "--state-dir", state.Path()});
+  TempDir programs;
+  const std::string program = programs.File("record.exe");
+  std::filesystem::copy_file(OVIX_EXEC_PROBE, program);
+  const ToolRun once =
+      RunOvixSmart({"--sample", "watch", "--once", "--state-dir", state.Path(), "--exec", program});
   EXPECT_EQ(once.Status, 4) << once.Err;
   EXPECT_NE(once.Err.find("<3>drive 2 (TERRAMEDE TM9250B4S, serial 5TM2HQ8W): first seen, bad"), std::string::npos)
       << once.Err;
+  EXPECT_EQ(once.Err.find("--exec"), std::string::npos) << once.Err;
+  const std::string env = ReadFileBytes(program + ".env");
+  EXPECT_NE(env.find("OVIXSMART_EVENT="), std::string::npos) << env;
+  EXPECT_NE(env.find("OVIXSMART_LEVEL="), std::string::npos) << env;
+}
 
-  const ToolRun exec =
-      RunOvixSmart({"--sample", "watch", "--once", "--state-dir", state.Path(), "--exec", "C:\\notify.exe"});
-  EXPECT_EQ(exec.Status, 1);
-  EXPECT_EQ(exec.Out, "");
-  EXPECT_EQ(exec.Err, "ovixsmart: --exec is not available on Windows: watch cannot run a program there yet\n");
+// Without --state-dir the state goes to OvixSmart in the program-data folder.
+TEST(WindowsTool, WatchKeepsItsStateInProgramDataByDefault) {
+  TempDir programData;
+  const std::string previous = std::getenv("ProgramData") != nullptr ? std::getenv("ProgramData") : "";
+  _putenv_s("ProgramData", programData.Path().c_str());
+  const ToolRun once = RunOvixSmart({"--sample", "watch", "--once"});
+  _putenv_s("ProgramData", previous.c_str());
+  EXPECT_EQ(once.Status, 4) << once.Err;
+  EXPECT_TRUE(std::filesystem::exists(programData.File("OvixSmart/5TM2HQ8W.state"))) << once.Err;
 }
 
 TEST(WineSystemDrives, NoDriveFoundAndTheTraceShowsTheRefusedRequest) {
