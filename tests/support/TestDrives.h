@@ -1,7 +1,9 @@
 // Test helpers: scratch folders, simulated drive sets built from JSON profiles, fixtures.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace ovix::testing {
 
@@ -53,6 +55,18 @@ std::string FixturePath(const std::string& name);  // tests/fixtures/<name>
 std::string SamplesPath();                           // samples/drives
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The names in `folder`, sorted byte-wise.
+std::vector<std::string> FolderEntries(const std::string& folder);
+// The message of the `Error` that `action` throws, or "" when it throws none.
+template <typename Error>
+std::string ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "";
+}
 // 512 bytes as 1024 hex digits, for a profile's *_sector keys.
 std::string HexSector(const void* sector);
 

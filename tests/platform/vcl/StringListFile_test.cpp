@@ -19,32 +19,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ovix::testing::ErrorText;
+using ovix::testing::FolderEntries;
 using ovix::testing::ReadFileBytes;
 using ovix::testing::TempDir;
 using ovix::testing::WriteFileBytes;
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::vector<std::string> LinesOf(const TStringList& list) {
   std::vector<std::string> lines;
   for (int i = 0; i < list.GetCount(); ++i) lines.push_back(list.Get(i));
   return lines;
-}
-
-// The message of the EStreamError that `action` raises, or "" when it raises none.
-template <typename Error>
-std::string ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "";
 }
 
 TEST(StringListFileTest, SaveAndLoadRoundTripByteForByte) {

@@ -18,26 +18,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ovix::testing::ErrorText;
+using ovix::testing::FolderEntries;
 using ovix::testing::ReadFileBytes;
 using ovix::testing::TempDir;
 using ovix::testing::WriteFileBytes;
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-template <typename Error>
-std::string ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "";
-}
 
 TStringList TwoLines() {
   TStringList lines;
