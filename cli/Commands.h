@@ -2,6 +2,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "DriveSession.h"
 #include "Options.h"
@@ -26,6 +28,10 @@ int RunSelfTest(CommandContext& context);
 int RunSelfTestStatus(CommandContext& context);
 int RunTrack(CommandContext& context);
 int RunMetrics(CommandContext& context);
+
+// track's account of the changes since the accepted values: a line each and their count, or that
+// there was none.
+void PrintTrackChanges(std::ostream& out, const std::vector<std::string>& changes);
 
 // Runs the command the options name.
 int RunCommand(CommandContext& context);

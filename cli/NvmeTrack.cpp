@@ -92,13 +92,7 @@ int RunTrackNvme(CommandContext& context, const nvme::NvmeDrive& drive) {
     if (before == accepted->end() || before->second == after) continue;
     changes.push_back(std::string(value.Name) + ": " + before->second + " -> " + after);
   }
-  if (changes.empty()) {
-    context.out << "No change since the values were last accepted.\n";
-  } else {
-    for (const std::string& line : changes) context.out << line << '\n';
-    context.out << changes.size() << (changes.size() == 1 ? " change" : " changes")
-                << " since the values were last accepted.\n";
-  }
+  PrintTrackChanges(context.out, changes);
   if (context.options.Accept) {
     ReplaceFileAtomically(path, current);
     context.out << "Accepted the current values.\n";

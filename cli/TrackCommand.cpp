@@ -83,6 +83,15 @@ std::vector<std::string> DescribeChanges(OvixSmart& smart, std::vector<health::A
 
 }  // namespace
 
+void PrintTrackChanges(std::ostream& out, const std::vector<std::string>& changes) {
+  if (changes.empty()) {
+    out << "No change since the values were last accepted.\n";
+    return;
+  }
+  for (const std::string& line : changes) out << line << '\n';
+  out << changes.size() << (changes.size() == 1 ? " change" : " changes") << " since the values were last accepted.\n";
+}
+
 int RunTrack(CommandContext& context) {
   if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) return RunTrackNvme(context, *drive);
   DriveSession& session = context.session;
@@ -115,13 +124,7 @@ int RunTrack(CommandContext& context) {
     std::vector<health::AttributeReading> current;
     const std::vector<std::string> changes = DescribeChanges(smart, accepted, current);
     health::AddReasons(assessment, health::CounterGrowth(accepted, current, kKeptRawBits));
-    if (changes.empty()) {
-      context.out << "No change since the values were last accepted.\n";
-    } else {
-      for (const std::string& line : changes) context.out << line << '\n';
-      context.out << changes.size() << (changes.size() == 1 ? " change" : " changes")
-                  << " since the values were last accepted.\n";
-    }
+    PrintTrackChanges(context.out, changes);
   }
 
   if (context.options.Accept) {
