@@ -57,7 +57,7 @@ NvmeIdentifyPage BuildIdentify(const Json& profile) {
   NvmeIdentifyPage page{};
   for (const ProfileText& text : kProfileTexts) {
     const Json* value = FindMember(profile, text.key);
-    const std::string content = value ? ReadText(*value, std::string(text.key), text.length) : std::string();
+    const std::string content = value ? ReadDriveText(*value, std::string(text.key), text.length) : std::string();
     StoreNvmeText(page.data() + text.offset, text.length, content);
   }
   ReadFields(profile, "", kIdentifyFields, page.data());

@@ -50,6 +50,17 @@ TEST(NvmeProfiles, EveryProfileFieldReachesTheReader) {
   EXPECT_EQ(h.ErrorLogEntries.Low, 9u);
 }
 
+// A controller's texts are bytes like an ATA drive's: each JSON character up to U+00FF is one
+// byte, so the tool shows them as it shows ATA texts, and the length limit counts those bytes.
+TEST(NvmeProfiles, TextsAreOneBytePerCharacterAsOnAtaDrives) {
+  SimulatedDriveSet drives;
+  drives.Add("0.json", R"({"kind": "nvme", "model": "CORV\u00c4NE \u00e9t\u00e9 0123456789012345678901234567"})");
+  drives.Use();
+  const NvmeDriveRead read = ReadNvmeDrive(0);
+  ASSERT_TRUE(read.Readable()) << read.FailedStep;
+  EXPECT_EQ(read.Identity->Model, "CORV\xc4NE \xe9t\xe9 0123456789012345678901234567");
+}
+
 TEST(NvmeProfiles, AnEmptyProfileIsAHealthyControllerWithoutThresholds) {
   SimulatedDriveSet drives;
   drives.Add("0.json", R"({"kind": "nvme"})");
@@ -157,6 +168,7 @@ TEST(NvmeProfiles, MalformedProfilesAreRefusedNamingTheFileAndTheFault) {
       {R"({"kind": "nvme", "model": "01234567890123456789012345678901234567890"})",
        "model: 41 characters, at most 40 allowed"},
       {R"({"kind": "nvme", "serial": "012345678901234567890"})", "serial: 21 characters, at most 20 allowed"},
+      {R"({"kind": "nvme", "serial": "NV\u0100"})", "serial: character 3 is beyond U+00FF"},
       {R"({"kind": "nvme", "firmware": "012345678"})", "firmware: 9 characters, at most 8 allowed"},
       {R"({"kind": "nvme", "health_log": ")" + zeros.substr(2) + "\"}", "health_log: expected 1024 hex digits, found 1022"},
       {R"({"kind": "nvme", "health_log": "zz"})", R"(health_log: "z" at hex digit 1 is not a hex digit)"},
