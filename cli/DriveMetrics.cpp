@@ -76,7 +76,7 @@ void DriveMetrics::AddNvmeDrive(const nvme::NvmeDrive &drive, const NvmeSnapshot
   const Labels labels = {{"device", drive.Name}, {"serial", SerialLabel(drive.Serial, drive.Name)}};
   Labels info = {{"device", drive.Name}, {"model", drive.Model}, {"serial", SerialLabel(drive.Serial, drive.Name)},
                  {"firmware", drive.Firmware}};
-  if (!drive.OsName.empty()) info.push_back({"os_device", "/dev/" + drive.OsName});
+  if (!drive.OsName.empty()) info.push_back({"os_device", drive.OsName});
   families_.Info.Samples.push_back({info, 1});
   families_.Readable.Samples.push_back({labels, snapshot != nullptr ? 1 : 0});
   if (snapshot == nullptr) {

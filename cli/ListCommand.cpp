@@ -30,7 +30,7 @@ int RunList(CommandContext& context) {
     }
     for (const nvme::NvmeDrive& drive : session.NvmeDrives()) {
       nlohmann::ordered_json entry = {{"drive", drive.Name}, {"kind", "nvme"}};
-      if (!drive.OsName.empty()) entry["os_device"] = "/dev/" + ToUtf8(drive.OsName);
+      if (!drive.OsName.empty()) entry["os_device"] = ToUtf8(drive.OsName);
       entry["model"] = ToUtf8(drive.Model);
       entry["serial"] = ToUtf8(drive.Serial);
       entry["firmware"] = ToUtf8(drive.Firmware);
@@ -69,7 +69,7 @@ int RunList(CommandContext& context) {
   for (const nvme::NvmeDrive& drive : session.NvmeDrives()) {
     std::vector<std::string> row = {drive.Name, ForDisplay(drive.Model), ForDisplay(drive.Serial),
                                     ForDisplay(drive.Firmware)};
-    if (anyOsDevice) row.insert(row.begin() + 1, drive.OsName.empty() ? "" : "/dev/" + ForDisplayOsText(drive.OsName));
+    if (anyOsDevice) row.insert(row.begin() + 1, drive.OsName.empty() ? "" : ForDisplayOsText(drive.OsName));
     table.AddRow(row);
   }
   table.Print(context.out);

@@ -45,7 +45,7 @@ void PrintText(const NvmeSnapshot& s, std::ostream& out) {
   using Align = TextTable::Align;
   TextTable facts({Align::Left, Align::Left});
   facts.AddRow({"Drive:", s.Name});
-  if (!s.OsName.empty()) facts.AddRow({"Device:", "/dev/" + ForDisplay(s.OsName)});
+  if (!s.OsName.empty()) facts.AddRow({"Device:", ForDisplay(s.OsName)});
   facts.AddRow({"Model:", ForDisplay(s.Identity.Model)});
   facts.AddRow({"Serial:", ForDisplay(s.Identity.Serial)});
   facts.AddRow({"Firmware:", ForDisplay(s.Identity.Firmware)});
@@ -112,7 +112,7 @@ void PrintJsonDocument(const NvmeSnapshot& s, std::ostream& out, bool outIsTermi
       {"drive", s.Name},
       {"kind", "nvme"},
   };
-  if (!s.OsName.empty()) drive["os_device"] = "/dev/" + ToUtf8(s.OsName);
+  if (!s.OsName.empty()) drive["os_device"] = ToUtf8(s.OsName);
   drive.update(Json{
       {"model", ToUtf8(s.Identity.Model)},
       {"serial", ToUtf8(s.Identity.Serial)},

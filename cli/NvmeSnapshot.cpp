@@ -10,13 +10,14 @@ namespace ovix::cli {
 namespace {
 
 #ifdef _WIN32
-constexpr const char* kNeedsPrivilege = "access denied; reading the NVMe health log needs Administrator rights";
+constexpr const char* kNeedsPrivilege =
+    "access denied; reading the NVMe health log needs Administrator rights: run ovixsmart as Administrator";
 #else
 constexpr const char* kNeedsPrivilege = "access denied; reading the NVMe health log needs root or CAP_SYS_ADMIN";
 #endif
 
 std::string Label(const nvme::NvmeDrive& drive) {
-  return drive.OsName.empty() ? drive.Name : drive.Name + " (/dev/" + drive.OsName + ")";
+  return drive.OsName.empty() ? drive.Name : drive.Name + " (" + drive.OsName + ")";
 }
 
 std::string Failure(const nvme::NvmeDrive& drive, const nvme::NvmeDriveRead& read) {

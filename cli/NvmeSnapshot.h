@@ -12,7 +12,7 @@ namespace ovix::cli {
 
 struct NvmeSnapshot {
   std::string Name;    // "nvme0"
-  std::string OsName;  // "nvme0" on Linux, empty for a simulated drive
+  std::string OsName;  // its device ("/dev/nvme0", "\\.\PhysicalDrive1"), empty for a simulated drive
   nvme::NvmeIdentity Identity;
   nvme::NvmeHealthInfo Health;
   health::HealthAssessment Verdict;

@@ -74,7 +74,7 @@ std::optional<std::size_t> ParseNvmeDriveName(std::string_view name);
 struct NvmeDrive {
   std::size_t Index = 0;
   std::string Name;    // "nvme0"
-  std::string OsName;  // the system's name, empty for a simulated controller
+  std::string OsName;  // the controller's device ("/dev/nvme0"), empty for a simulated controller
   std::string Model;
   std::string Serial;
   std::string Firmware;

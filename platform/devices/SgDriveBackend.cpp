@@ -68,8 +68,11 @@ class SgDriveBackend final : public DeviceBackend {
     return Send(disk->Fd(), *passThrough);
   }
 
+  // Named by their device, as the ATA disks are.
   std::vector<NvmeControllerInfo> ListNvmeControllers() override {
-    return ListNvmeControllersInSysfs(settings_.sysfsRoot);
+    std::vector<NvmeControllerInfo> controllers = ListNvmeControllersInSysfs(settings_.sysfsRoot);
+    for (NvmeControllerInfo& controller : controllers) controller.osName = settings_.devRoot + "/" + controller.osName;
+    return controllers;
   }
 
   // Read-only: the admin commands of a health read need no write access; the health log needs

@@ -89,7 +89,7 @@ enum class NvmeAdminRequest : std::uint8_t {
 
 // What discovery knows of a controller without sending it a command.
 struct NvmeControllerInfo {
-  std::string osName;  // the system's name of the controller ("nvme0"); empty for a simulated one
+  std::string osName;  // the controller's device ("/dev/nvme0", "\\.\PhysicalDrive1"); empty for a simulated one
   std::string model;
   std::string serial;
   std::string firmware;

@@ -13,13 +13,21 @@ namespace {
 // A handle travels as an integer between this file and the backend.
 HANDLE AsHandle(std::uintptr_t device) { return reinterpret_cast<HANDLE>(device); }
 
-std::uint32_t OpenDevice(const std::string& path, bool legacyDriver, std::uintptr_t& device) {
-  // NT family: the disk itself, for reading and writing (the SMART controls need both, which
-  // takes Administrator rights). 9x family: the SMARTVSD driver, whose device is created.
-  const HANDLE handle =
-      legacyDriver ? CreateFileA(path.c_str(), 0, 0, nullptr, CREATE_NEW, 0, nullptr)
-                   : CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+HANDLE CreateDevice(const std::string& path, DeviceAccess access) {
+  switch (access) {
+    case DeviceAccess::SmartvsdDriver:
+      return CreateFileA(path.c_str(), 0, 0, nullptr, CREATE_NEW, 0, nullptr);
+    case DeviceAccess::QueryOnly:
+      return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    case DeviceAccess::SmartControls:
+      break;
+  }
+  return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+std::uint32_t OpenDevice(const std::string& path, DeviceAccess access, std::uintptr_t& device) {
+  const HANDLE handle = CreateDevice(path, access);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   device = reinterpret_cast<std::uintptr_t>(handle);
   return ERROR_SUCCESS;

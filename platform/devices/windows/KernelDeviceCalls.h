@@ -12,10 +12,14 @@
 
 namespace ovix::platform::windows {
 
+// How a device is opened: for the SMART controls (read and write access, which takes Administrator
+// rights), as the 9x family's SMARTVSD driver (loaded by creating its device), or for property
+// queries alone (no access rights: any user may ask what a disk is).
+enum class DeviceAccess : std::uint8_t { SmartControls, SmartvsdDriver, QueryOnly };
+
 struct KernelDeviceCalls {
-  // Opens a device path the way each system family's SMART driver wants it (the 9x family's
-  // SMARTVSD driver is loaded by creating its device). Returns 0 and sets `device`, or the error.
-  std::function<std::uint32_t(const std::string& path, bool legacyDriver, std::uintptr_t& device)> Open;
+  // Opens a device path. Returns 0 and sets `device`, or the error.
+  std::function<std::uint32_t(const std::string& path, DeviceAccess access, std::uintptr_t& device)> Open;
   // One DeviceIoControl; returns 0, or the error the call failed with.
   std::function<std::uint32_t(std::uintptr_t device, std::uint32_t controlCode, const void* in,
                               std::uint32_t inLength, void* out, std::uint32_t outLength,

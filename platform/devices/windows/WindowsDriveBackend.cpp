@@ -1,4 +1,5 @@
-// Carries typed ATA commands to the machine's disks through the real DeviceIoControl.
+// Carries typed ATA commands and NVMe admin commands to the machine's disks through the real
+// DeviceIoControl.
 #include "windows/WindowsDriveBackend.h"
 
 #include <mutex>
@@ -8,16 +9,24 @@
 #include <vector>
 
 #include "windows/SmartIoctlRecords.h"
+#include "windows/WindowsNvmeDisks.h"
 
 namespace ovix::platform::windows {
 namespace {
 
-constexpr char kPhysicalDrivePrefix[] = "\\\\.\\PhysicalDrive";
 constexpr char kSmartVsdPath[] = "\\\\.\\SMARTVSD";
+
+// What a device was opened as, and so which commands it takes.
+enum class OpenedAs : std::uint8_t {
+  AtaDisk,
+  NvmeBusDisk,     // opened as an ATA drive, but its bus is NVMe: no SMART control reaches it
+  NvmeController,  // opened through OpenNvme, for the admin commands
+};
 
 struct OpenedDisk {
   std::uintptr_t handle = 0;
   std::uint8_t driveNumber = 0;  // goes into every request record
+  OpenedAs as = OpenedAs::AtaDisk;
 };
 
 class WindowsDriveBackend final : public DeviceBackend {
@@ -30,22 +39,30 @@ class WindowsDriveBackend final : public DeviceBackend {
 
   DeviceOpenResult Open(std::size_t drive) override {
     // The request record has one byte for the drive number.
-    if (drive > 0xFF) return {DeviceError::NotFound, 0};
+    if (drive > kLastPhysicalDrive) return {DeviceError::NotFound, 0};
     const bool legacy = calls_.LegacyFamily();
-    const std::string path = legacy ? std::string(kSmartVsdPath) : kPhysicalDrivePrefix + std::to_string(drive);
+    const std::string path = legacy ? std::string(kSmartVsdPath) : PhysicalDrivePath(drive);
     std::uintptr_t handle = 0;
-    if (const std::uint32_t error = calls_.Open(path, legacy, handle); error != 0) {
+    if (const std::uint32_t error =
+            calls_.Open(path, legacy ? DeviceAccess::SmartvsdDriver : DeviceAccess::SmartControls, handle);
+        error != 0) {
       return {DeviceErrorOf(error), 0};
     }
-    std::lock_guard lock(mutex_);
-    const std::uint64_t id = ++lastId_;
-    disks_.emplace(id, OpenedDisk{handle, static_cast<std::uint8_t>(drive)});
-    return {DeviceError::None, id};
+    // An NVMe disk is offered as an NVMe drive; should its driver also take SMART controls, the
+    // same disk would be an ATA drive as well. A driver that does not answer the query (older
+    // systems) leaves the disk an ATA one.
+    OpenedAs as = OpenedAs::AtaDisk;
+    if (!legacy) {
+      const std::optional<DiskDescription> description = DescribeDisk(calls_, handle);
+      if (description && description->busType == kBusTypeNvme) as = OpenedAs::NvmeBusDisk;
+    }
+    return Remember(OpenedDisk{handle, static_cast<std::uint8_t>(drive), as});
   }
 
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
     const std::optional<OpenedDisk> disk = Find(device);
-    if (!disk) return AtaReply{DeviceError::InvalidParameter, {}, {}};
+    if (!disk || disk->as == OpenedAs::NvmeController) return AtaReply{DeviceError::InvalidParameter, {}, {}};
+    if (disk->as == OpenedAs::NvmeBusDisk) return AtaReply{DeviceError::NotSupported, {}, {}};
     const std::optional<SmartControl> control = EncodeSmartControl(command, disk->driveNumber);
     // Only the commands the channel sends reach the disk; it would abort any other.
     if (!control) return AtaReply{DeviceError::DriveAborted, AtaRegisters{kAtaErrorAbort}, {}};
@@ -60,6 +77,45 @@ class WindowsDriveBackend final : public DeviceBackend {
     if (result.driveRefused) return AtaReply{DeviceError::DriveAborted, result.registers, {}};
     if (error != 0) return AtaReply{DeviceErrorOf(error), {}, {}};
     return AtaReply{DeviceError::None, result.registers, std::move(result.sector)};
+  }
+
+  // The NVMe disks in disk-number order; their numbers are kept for OpenNvme.
+  std::vector<NvmeControllerInfo> ListNvmeControllers() override {
+    if (calls_.LegacyFamily()) return {};
+    const std::vector<NvmeDisk> disks = FindNvmeDisks(calls_);
+    std::vector<NvmeControllerInfo> controllers;
+    std::vector<std::size_t> numbers;
+    for (const NvmeDisk& disk : disks) {
+      controllers.push_back({PhysicalDrivePath(disk.physicalDrive), disk.description.model, disk.description.serial,
+                             disk.description.firmware});
+      numbers.push_back(disk.physicalDrive);
+    }
+    std::lock_guard lock(mutex_);
+    nvmeDrives_ = std::move(numbers);
+    return controllers;
+  }
+
+  // The query needs no access rights of the handle; the driver decides whether the caller may ask.
+  DeviceOpenResult OpenNvme(std::size_t controller) override {
+    std::optional<std::vector<std::size_t>> numbers = NvmeDriveNumbers();
+    if (!numbers) {
+      ListNvmeControllers();
+      numbers = NvmeDriveNumbers();
+    }
+    if (!numbers || controller >= numbers->size()) return {DeviceError::NotFound, 0};
+    const std::size_t drive = (*numbers)[controller];
+    std::uintptr_t handle = 0;
+    if (const std::uint32_t error = calls_.Open(PhysicalDrivePath(drive), DeviceAccess::QueryOnly, handle);
+        error != 0) {
+      return {DeviceErrorOf(error), 0};
+    }
+    return Remember(OpenedDisk{handle, static_cast<std::uint8_t>(drive), OpenedAs::NvmeController});
+  }
+
+  NvmeReply ExecuteNvme(std::uint64_t device, NvmeAdminRequest request) override {
+    const std::optional<OpenedDisk> disk = Find(device);
+    if (!disk || disk->as != OpenedAs::NvmeController) return NvmeReply{DeviceError::InvalidParameter, 0, {}};
+    return SendNvmeQuery(calls_, disk->handle, request);
   }
 
   void Close(std::uint64_t device) override {
@@ -77,6 +133,18 @@ class WindowsDriveBackend final : public DeviceBackend {
  private:
   // The lock covers the map only, never a call into the system: a request may take as long as a
   // sleeping disk needs to spin up.
+  DeviceOpenResult Remember(const OpenedDisk& disk) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t id = ++lastId_;
+    disks_.emplace(id, disk);
+    return {DeviceError::None, id};
+  }
+
+  std::optional<std::vector<std::size_t>> NvmeDriveNumbers() {
+    std::lock_guard lock(mutex_);
+    return nvmeDrives_;
+  }
+
   std::optional<OpenedDisk> Find(std::uint64_t device) {
     std::lock_guard lock(mutex_);
     const auto found = disks_.find(device);
@@ -88,6 +156,7 @@ class WindowsDriveBackend final : public DeviceBackend {
   std::mutex mutex_;
   std::unordered_map<std::uint64_t, OpenedDisk> disks_;
   std::uint64_t lastId_ = 0;
+  std::optional<std::vector<std::size_t>> nvmeDrives_;  // disk numbers of the last NVMe listing
 };
 
 }  // namespace

@@ -55,7 +55,7 @@ void ClearRequestLog();
 // NVMe controllers of the current drive set. They are reached beside the ATA drives, not through
 // device paths, and are numbered on their own: controller N (in controller order) is "nvmeN".
 struct NvmeControllerEntry {
-  std::string OsName;  // the system's name ("nvme0"); empty for a simulated controller
+  std::string OsName;  // the controller's device ("/dev/nvme0", "\\.\PhysicalDrive1"); empty for a simulated controller
   std::string Model;   // model, serial and firmware as discovery finds them, without a command
   std::string Serial;
   std::string Firmware;

@@ -1,6 +1,6 @@
 // ovixsmart.exe on Windows: the same bytes as the Linux build on the sample drives (LF line ends
 // included: standard output is binary), and the machine's disks under Wine, which open but answer
-// no SMART request.
+// no SMART request and no NVMe query.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -71,6 +71,15 @@ TEST(WineSystemDrives, NoDriveFoundAndTheTraceShowsTheRefusedRequest) {
             std::string::npos)
       << traced.Err;
   EXPECT_NE(traced.Err.find("ovixsmart: no drive found\n"), std::string::npos) << traced.Err;
+}
+
+// Wine's disk is on no NVMe bus and refuses the protocol-specific query: no NVMe drive either.
+TEST(WineSystemDrives, NoNvmeDriveIsListed) {
+  if (!RunningUnderWine()) GTEST_SKIP() << "what the machine's disks answer is known under Wine only";
+  const ToolRun show = RunOvixSmart({"-d", "nvme0", "show"});
+  EXPECT_EQ(show.Status, 2);
+  EXPECT_EQ(show.Out, "");
+  EXPECT_EQ(show.Err, "ovixsmart: nvme0 out of range: no NVMe drive found\n");
 }
 
 }  // namespace

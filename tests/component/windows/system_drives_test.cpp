@@ -17,11 +17,13 @@
 #include "WineDetection.h"
 #include "windows/KernelDeviceCalls.h"
 #include "windows/SmartIoctlRecords.h"
+#include "windows/StorageQueryRecords.h"
 #include "windows/WindowsDriveBackend.h"
 
 namespace ovix::testing {
 namespace {
 
+using platform::windows::DeviceAccess;
 using platform::windows::KernelDeviceCalls;
 
 TEST(WindowsSmartRecords, MatchTheSystemsOwnDeclarations) {
@@ -46,10 +48,12 @@ struct KernelCall {
 };
 
 // A kernel with four disks whose driver answers every SMART control: a sector whose bytes name the
-// drive, or the registers of a healthy drive. Every call is recorded; `failure` makes the controls
-// fail with that error, `refusal` makes the driver report the drive's error register.
+// drive, or the registers of a healthy drive. Every SMART control is recorded; `failure` makes the
+// controls fail with that error, `refusal` makes the driver report the drive's error register. The
+// driver answers no storage query (as older systems' drivers do), so every disk is an ATA one.
 struct RecordingKernel {
   bool legacy = false;
+  int storageQueries = 0;
   std::uint32_t openError = 0;
   std::uint32_t failure = 0;
   BYTE refusal = 0;
@@ -60,7 +64,7 @@ struct RecordingKernel {
   KernelDeviceCalls Calls() {
     KernelDeviceCalls kernel;
     kernel.LegacyFamily = [this] { return legacy; };
-    kernel.Open = [this](const std::string& path, bool, std::uintptr_t& device) -> std::uint32_t {
+    kernel.Open = [this](const std::string& path, DeviceAccess, std::uintptr_t& device) -> std::uint32_t {
       if (openError != 0) return openError;
       device = ++lastHandle;
       open[device] = path;
@@ -68,6 +72,10 @@ struct RecordingKernel {
     };
     kernel.Control = [this](std::uintptr_t device, std::uint32_t code, const void* in, std::uint32_t inLength,
                             void* out, std::uint32_t outLength, std::uint32_t& returned) -> std::uint32_t {
+      if (code == platform::windows::kIoctlStorageQueryProperty) {
+        ++storageQueries;
+        return ERROR_INVALID_FUNCTION;
+      }
       const auto* bytes = static_cast<const BYTE*>(in);
       calls.push_back({open.at(device), code, std::vector<BYTE>(bytes, bytes + inLength), outLength});
       SENDCMDINPARAMS request{};
@@ -210,6 +218,7 @@ TEST_F(WindowsBackend, The9xFamilyReachesEachDriveThroughSmartvsdByItsNumber) {
   ASSERT_EQ(kernel_.calls.size(), 1u);
   EXPECT_EQ(kernel_.calls[0].Path, "\\\\.\\SMARTVSD");
   EXPECT_EQ(kernel_.calls[0].In, ExpectedRecord(kChannelRequests[2], 3));
+  EXPECT_EQ(kernel_.storageQueries, 0);  // SMARTVSD is no disk to ask what it is
   EXPECT_TRUE(kernel_.open.empty());
 }
 
@@ -221,8 +230,8 @@ struct CountedKernel {
 
   KernelDeviceCalls Calls() {
     KernelDeviceCalls kernel = real;
-    kernel.Open = [this](const std::string& path, bool legacy, std::uintptr_t& device) {
-      const std::uint32_t error = real.Open(path, legacy, device);
+    kernel.Open = [this](const std::string& path, DeviceAccess access, std::uintptr_t& device) {
+      const std::uint32_t error = real.Open(path, access, device);
       if (error == 0) ++opened;
       return error;
     };

@@ -80,12 +80,12 @@ constexpr NvmePage kHealthRead[] = {NvmePage::IdentifyController, NvmePage::Heal
 TEST_F(NvmeIoctlBackendTest, ControllersAreListedInNumberOrderWithTrimmedIdentification) {
   const std::vector<NvmeControllerEntry> controllers = NvmeControllers();
   ASSERT_EQ(controllers.size(), 3u);
-  EXPECT_EQ(controllers[0].OsName, "nvme0");
+  EXPECT_EQ(controllers[0].OsName, dev_.Path() + "/nvme0");
   EXPECT_EQ(controllers[0].Model, "ZERO");
   EXPECT_EQ(controllers[0].Serial, "SN-nvme0");
   EXPECT_EQ(controllers[0].Firmware, "1.0");
-  EXPECT_EQ(controllers[1].OsName, "nvme2");
-  EXPECT_EQ(controllers[2].OsName, "nvme10");
+  EXPECT_EQ(controllers[1].OsName, dev_.Path() + "/nvme2");
+  EXPECT_EQ(controllers[2].OsName, dev_.Path() + "/nvme10");
 }
 
 TEST_F(NvmeIoctlBackendTest, AHealthReadSendsIdentifyThenTheHealthLogToTheControllerItNames) {

@@ -1,0 +1,37 @@
+// NVMe disks among the machine's \\.\PhysicalDriveN, told apart by the bus type of their device
+// descriptor, and the admin commands of a health read sent to them as storage property queries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DeviceBackend.h"
+#include "windows/KernelDeviceCalls.h"
+#include "windows/StorageQueryRecords.h"
+
+namespace ovix::platform::windows {
+
+// "\\.\PhysicalDrive<drive>".
+std::string PhysicalDrivePath(std::size_t drive);
+// Disk numbers go up to this one (the SMART request record has one byte for them).
+constexpr std::size_t kLastPhysicalDrive = 255;
+
+// What the device descriptor says of the disk behind `device`; nothing when the driver does not
+// answer the query or answers with no descriptor.
+std::optional<DiskDescription> DescribeDisk(const KernelDeviceCalls& calls, std::uintptr_t device);
+
+struct NvmeDisk {
+  std::size_t physicalDrive = 0;
+  DiskDescription description;
+};
+// The disks whose bus is NVMe, by disk number. Each disk is opened for the query alone and closed
+// again; numbers without a disk are passed over, since a disk taken away leaves a gap.
+std::vector<NvmeDisk> FindNvmeDisks(const KernelDeviceCalls& calls);
+
+// One admin command as a protocol-specific query on an open disk.
+NvmeReply SendNvmeQuery(const KernelDeviceCalls& calls, std::uintptr_t device, NvmeAdminRequest request);
+
+}  // namespace ovix::platform::windows
