@@ -66,26 +66,41 @@ ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::strin
   std::wstring commandLine = Quoted(Wide(OVIX_CLI_TOOL));
   for (const std::string& argument : arguments) commandLine += L" " + Quoted(Wide(argument));
 
-  const Pipe out = InheritablePipe();
-  const Pipe err = InheritablePipe();
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out.write;
-  startup.hStdError = err.write;
+  // Wine under a heavy load now and then fails to start a process; starting is not what the tests
+  // check, so a failed start is tried again before it counts.
+  constexpr int kStartAttempts = 3;
+  Pipe out{};
+  Pipe err{};
   PROCESS_INFORMATION process{};
+  BOOL started = FALSE;
+  DWORD startError = 0;
   const std::wstring folder = Wide(workingDirectory);
-  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                      folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-  // The child holds its own copies; the pipes end when it exits.
-  CloseHandle(out.write);
-  CloseHandle(err.write);
+  for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt) {
+    if (attempt > 0) {
+      CloseHandle(out.read);
+      CloseHandle(err.read);
+      Sleep(500);
+    }
+    out = InheritablePipe();
+    err = InheritablePipe();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out.write;
+    startup.hStdError = err.write;
+    started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    startError = started ? 0 : GetLastError();
+    // The child holds its own copies; the pipes end when it exits.
+    CloseHandle(out.write);
+    CloseHandle(err.write);
+  }
   ToolRun run;
   if (!started) {
     CloseHandle(out.read);
     CloseHandle(err.read);
-    throw std::runtime_error("cannot start " + std::string(OVIX_CLI_TOOL));
+    throw std::runtime_error("cannot start " + std::string(OVIX_CLI_TOOL) + ": error " + std::to_string(startError));
   }
   std::thread errorReader(ReadAll, err.read, std::ref(run.Err));
   ReadAll(out.read, run.Out);
