@@ -32,7 +32,8 @@ std::string ControlText(DWORD code) {
 
 constexpr std::string_view kPhysicalDrivePrefix = "\\\\.\\PhysicalDrive";
 
-// "/dev/sda" for "\\.\PhysicalDrive0" on the machine's drives; empty otherwise.
+// "/dev/sda" (Linux) or the disk's own path (Windows) for "\\.\PhysicalDrive0" on the machine's
+// drives; empty otherwise.
 std::string OsDeviceOf(const std::string& path) {
   if (!path.starts_with(kPhysicalDrivePrefix)) return {};
   const std::string digits = path.substr(kPhysicalDrivePrefix.size());
@@ -62,7 +63,9 @@ std::string FormatRequest(const ovix::platform::DeviceRequest& request) {
                 request.Features, request.SectorCount, request.SectorNumber, request.CylLow, request.CylHigh,
                 request.DriveHead, request.Command);
   std::string line = "trace: " + request.Path;
-  if (const std::string os = OsDeviceOf(request.Path); !os.empty()) line += " (" + os + ")";
+  // The system's name of the drive, where it says more than the path (on Windows the path itself,
+  // unless an NVMe disk comes before the drive).
+  if (const std::string os = OsDeviceOf(request.Path); !os.empty() && os != request.Path) line += " (" + os + ")";
   line += " " + ControlText(request.ControlCode) + " " + registers;
   line += " drive=" + std::to_string(request.DriveNumber) + " buffer=" + std::to_string(request.BufferSize) +
           " in=" + std::to_string(request.InLength) + " out=" + std::to_string(request.OutLength);

@@ -19,7 +19,6 @@ constexpr char kSmartVsdPath[] = "\\\\.\\SMARTVSD";
 // What a device was opened as, and so which commands it takes.
 enum class OpenedAs : std::uint8_t {
   AtaDisk,
-  NvmeBusDisk,     // opened as an ATA drive, but its bus is NVMe: no SMART control reaches it
   NvmeController,  // opened through OpenNvme, for the admin commands
 };
 
@@ -37,32 +36,40 @@ class WindowsDriveBackend final : public DeviceBackend {
     for (const auto& [id, disk] : disks_) calls_.Close(disk.handle);
   }
 
+  // ATA drive N is the N-th disk that is not on the NVMe bus: an NVMe disk is offered as an NVMe
+  // drive only (even where its driver would take SMART controls too), and one that comes first,
+  // as a boot disk usually does, does not end the ATA drives behind it. On a machine without NVMe
+  // disks, drive N is disk N. The 9x family has one device for all drives.
   DeviceOpenResult Open(std::size_t drive) override {
     // The request record has one byte for the drive number.
     if (drive > kLastPhysicalDrive) return {DeviceError::NotFound, 0};
     const bool legacy = calls_.LegacyFamily();
-    const std::string path = legacy ? std::string(kSmartVsdPath) : PhysicalDrivePath(drive);
+    std::size_t disk = drive;
+    if (!legacy) {
+      const std::optional<std::size_t> found = AtaDiskNumber(calls_, drive);
+      if (!found) return {DeviceError::NotFound, 0};
+      disk = *found;
+    }
+    const std::string path = legacy ? std::string(kSmartVsdPath) : PhysicalDrivePath(disk);
     std::uintptr_t handle = 0;
     if (const std::uint32_t error =
             calls_.Open(path, legacy ? DeviceAccess::SmartvsdDriver : DeviceAccess::SmartControls, handle);
         error != 0) {
       return {DeviceErrorOf(error), 0};
     }
-    // An NVMe disk is offered as an NVMe drive; should its driver also take SMART controls, the
-    // same disk would be an ATA drive as well. A driver that does not answer the query (older
-    // systems) leaves the disk an ATA one.
-    OpenedAs as = OpenedAs::AtaDisk;
-    if (!legacy) {
-      const std::optional<DiskDescription> description = DescribeDisk(calls_, handle);
-      if (description && description->busType == kBusTypeNvme) as = OpenedAs::NvmeBusDisk;
-    }
-    return Remember(OpenedDisk{handle, static_cast<std::uint8_t>(drive), as});
+    return Remember(OpenedDisk{handle, static_cast<std::uint8_t>(disk), OpenedAs::AtaDisk});
+  }
+
+  // The disk behind an ATA drive number, for the user to tell the drives apart.
+  std::string DeviceName(std::size_t drive) override {
+    if (drive > kLastPhysicalDrive || calls_.LegacyFamily()) return {};
+    const std::optional<std::size_t> disk = AtaDiskNumber(calls_, drive);
+    return disk ? PhysicalDrivePath(*disk) : std::string();
   }
 
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
     const std::optional<OpenedDisk> disk = Find(device);
     if (!disk || disk->as == OpenedAs::NvmeController) return AtaReply{DeviceError::InvalidParameter, {}, {}};
-    if (disk->as == OpenedAs::NvmeBusDisk) return AtaReply{DeviceError::NotSupported, {}, {}};
     const std::optional<SmartControl> control = EncodeSmartControl(command, disk->driveNumber);
     // Only the commands the channel sends reach the disk; it would abort any other.
     if (!control) return AtaReply{DeviceError::DriveAborted, AtaRegisters{kAtaErrorAbort}, {}};

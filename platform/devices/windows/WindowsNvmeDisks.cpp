@@ -31,6 +31,22 @@ std::vector<NvmeDisk> FindNvmeDisks(const KernelDeviceCalls& calls) {
   return disks;
 }
 
+std::optional<std::size_t> AtaDiskNumber(const KernelDeviceCalls& calls, std::size_t drive) {
+  std::size_t ataDisks = 0;
+  for (std::size_t disk = 0; disk <= kLastPhysicalDrive; ++disk) {
+    std::uintptr_t device = 0;
+    if (calls.Open(PhysicalDrivePath(disk), DeviceAccess::QueryOnly, device) != 0) {
+      return ataDisks == drive ? std::optional<std::size_t>(disk) : std::nullopt;
+    }
+    const std::optional<DiskDescription> description = DescribeDisk(calls, device);
+    calls.Close(device);
+    if (description && description->busType == kBusTypeNvme) continue;
+    if (ataDisks == drive) return disk;
+    ++ataDisks;
+  }
+  return std::nullopt;
+}
+
 NvmeReply SendNvmeQuery(const KernelDeviceCalls& calls, std::uintptr_t device, NvmeAdminRequest request) {
   const std::vector<std::uint8_t> query = EncodeNvmeQuery(request);
   // The reply goes to a buffer of its own, zeroed: a driver that writes nothing must not leave

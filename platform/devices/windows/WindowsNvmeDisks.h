@@ -31,6 +31,13 @@ struct NvmeDisk {
 // again; numbers without a disk are passed over, since a disk taken away leaves a gap.
 std::vector<NvmeDisk> FindNvmeDisks(const KernelDeviceCalls& calls);
 
+// The disk number of ATA drive `drive`: the drive-th disk, counted from disk 0, that is not on the
+// NVMe bus (a disk whose driver does not say its bus counts as an ATA one). The count ends at the
+// first disk that does not open, as ATA discovery does: when the count has reached `drive` there,
+// that disk is the answer, so that the open that follows fails with the system's own reason;
+// before, nothing. Each disk asked is opened for the query alone and closed again.
+std::optional<std::size_t> AtaDiskNumber(const KernelDeviceCalls& calls, std::size_t drive);
+
 // One admin command as a protocol-specific query on an open disk.
 NvmeReply SendNvmeQuery(const KernelDeviceCalls& calls, std::uintptr_t device, NvmeAdminRequest request);
 

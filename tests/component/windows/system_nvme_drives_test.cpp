@@ -170,32 +170,54 @@ TEST_F(WindowsNvme, NvmeDisksAreFoundByBusTypeAndNamedInDiskOrder) {
   EXPECT_TRUE(kernel_.open.empty());
 }
 
-// Discovery of ATA drives still numbers them by disk and ends at the first disk that takes no
-// SMART request; an NVMe disk is such a disk even where its driver would answer SMART controls.
-TEST_F(WindowsNvme, AnNvmeDiskIsNoAtaDriveEvenWhenItsDriverTakesSmartControls) {
-  kernel_.disks = {{0, {kBusSata, "A", "", ""}},
-                   {1, {kBusSata, "B", "", ""}},
-                   {2, {kBusNvme, "NVME", "", "", true}},
-                   {3, {kBusSata, "C", "", ""}}};
-  Use();
-  platform::ClearRequestLog();
-  {
-    OvixSmart smart(nullptr);
-    ASSERT_EQ(smart.GetDriveCount(), 2);
-    EXPECT_EQ(smart.GetDriveInfo(0)->Number, 0);
-    EXPECT_EQ(smart.GetDriveInfo(1)->Number, 1);
+// ATA drive N is the N-th disk not on the NVMe bus: an NVMe disk is no ATA drive even where its
+// driver would answer SMART controls, and an NVMe boot disk in front does not hide the SATA disks
+// behind it. Each drive's device names the disk it is; discovery still ends at the first number
+// without a disk.
+TEST_F(WindowsNvme, AtaDrivesAreTheDisksNotOnTheNvmeBusInDiskOrder) {
+  struct Case {
+    const char* What;
+    std::map<std::size_t, FakeDisk> Disks;
+    std::vector<std::size_t> AtaDisks;  // the disk behind each ATA drive, in drive order
+  };
+  const Case kCases[] = {
+      {"no NVMe disk", {{0, {kBusSata, "A", "", ""}}, {1, {kBusSata, "B", "", ""}}}, {0, 1}},
+      {"an NVMe boot disk first",
+       {{0, {kBusNvme, "BOOT", "", ""}}, {1, {kBusSata, "A", "", ""}}, {2, {kBusSata, "B", "", ""}}},
+       {1, 2}},
+      {"an NVMe disk that takes SMART controls, between",
+       {{0, {kBusSata, "A", "", ""}}, {1, {kBusNvme, "NVME", "", "", true}}, {2, {kBusSata, "B", "", ""}}},
+       {0, 2}},
+      {"a gap ends the drives", {{0, {kBusSata, "A", "", ""}}, {2, {kBusSata, "B", "", ""}}}, {0}},
+      {"only NVMe disks", {{0, {kBusNvme, "", "", ""}}, {1, {kBusNvme, "", "", ""}}}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.What);
+    kernel_ = FakeKernel{};
+    kernel_.disks = c.Disks;
+    Use();
+    platform::ClearRequestLog();
+    std::vector<std::string> models;
+    {
+      OvixSmart smart(nullptr);
+      for (int i = 0; i < smart.GetDriveCount(); ++i) {
+        EXPECT_EQ(smart.GetDriveInfo(i)->Number, i);
+        EXPECT_EQ(platform::DeviceName(i), records::PhysicalDrivePath(c.AtaDisks.at(static_cast<std::size_t>(i))));
+      }
+      EXPECT_EQ(static_cast<std::size_t>(smart.GetDriveCount()), c.AtaDisks.size());
+    }
+    // One IDENTIFY per drive found, each sent to its own disk; no SMART control reaches an NVMe disk.
+    EXPECT_EQ(kernel_.smartControls, c.AtaDisks);
+    for (const auto& [path, access] : kernel_.opens) {
+      if (access != DeviceAccess::SmartControls) continue;
+      const std::size_t disk = std::stoul(path.substr(std::string("\\\\.\\PhysicalDrive").size()));
+      const auto found = c.Disks.find(disk);  // the probe after the last drive opens a disk that is not there
+      if (found != c.Disks.end()) {
+        EXPECT_NE(found->second.busType, kBusNvme) << path;
+      }
+    }
+    EXPECT_TRUE(kernel_.open.empty());
   }
-  EXPECT_EQ(kernel_.smartControls, (std::vector<std::size_t>{0, 1}));
-  const auto log = platform::RequestLog();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().Path, "\\\\.\\PhysicalDrive2");
-  EXPECT_FALSE(log.back().Succeeded);
-  EXPECT_EQ(log.back().Error, ERROR_NOT_SUPPORTED);
-
-  const std::vector<platform::NvmeControllerEntry> controllers = platform::NvmeControllers();
-  ASSERT_EQ(controllers.size(), 1u);
-  EXPECT_EQ(controllers[0].OsName, "\\\\.\\PhysicalDrive2");
-  EXPECT_TRUE(kernel_.open.empty());
 }
 
 TEST_F(WindowsNvme, AHealthReadSendsOneQueryPerPageToTheDiskItNames) {
