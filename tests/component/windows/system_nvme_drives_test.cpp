@@ -15,6 +15,7 @@
 #include "OvixPlatform.h"
 #include "OvixSmartU.h"
 #include "TestDrives.h"
+#include "counted_kernel.h"
 #include "WineDetection.h"
 #include "windows/KernelDeviceCalls.h"
 #include "windows/StorageQueryRecords.h"
@@ -310,27 +311,6 @@ TEST_F(WindowsNvme, The9xFamilyHasNoNvmeDrive) {
   EXPECT_TRUE(platform::NvmeControllers().empty());
   EXPECT_TRUE(kernel_.opens.empty());
 }
-
-// The real kernel32, counted so that every handle it gave out is seen closed again.
-struct CountedKernel {
-  KernelDeviceCalls real = platform::windows::RealKernelDeviceCalls();
-  int opened = 0;
-  int closed = 0;
-
-  KernelDeviceCalls Calls() {
-    KernelDeviceCalls kernel = real;
-    kernel.Open = [this](const std::string& path, DeviceAccess access, std::uintptr_t& device) {
-      const std::uint32_t error = real.Open(path, access, device);
-      if (error == 0) ++opened;
-      return error;
-    };
-    kernel.Close = [this](std::uintptr_t device) {
-      ++closed;
-      real.Close(device);
-    };
-    return kernel;
-  }
-};
 
 TEST(WineSystemNvmeDrives, TheDiskOpensTheQueryIsRefusedAndNoNvmeDriveIsListed) {
   if (!RunningUnderWine()) GTEST_SKIP() << "what the machine's disks answer is known under Wine only";
