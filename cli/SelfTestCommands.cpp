@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "NvmeCommands.h"
+#include "OvixSmartHealth.h"
 #include "InterruptWatch.h"
 #include "ProgressDisplay.h"
 
@@ -15,10 +16,6 @@ namespace ovix::cli {
 namespace {
 
 constexpr std::uint8_t kStatusInProgress = 15;
-// Status codes of a test that found a fault in the drive (fatal error, unknown, electrical, servo
-// or seek, read failure, handling damage). 1 and 2 (aborted by host or reset) found nothing.
-constexpr std::uint8_t kFirstFailure = 3;
-constexpr std::uint8_t kLastFailure = 8;
 
 // The EXECUTE OFF-LINE IMMEDIATE sub-command that stops a running self-test.
 constexpr auto kAbortSelfTest = static_cast<OvixSmartSelfTest>(0x7F);
@@ -71,7 +68,7 @@ SelfTestReading ReadStatus(CommandContext& context) {
 
 // A failed last self-test makes the drive's health bad, and the status says so as show's does.
 int StatusOfSelfTest(std::uint8_t code) {
-  return code >= kFirstFailure && code <= kLastFailure ? kExitBad : kExitOk;
+  return health::IsFailedSelfTestCode(code) ? kExitBad : kExitOk;
 }
 
 std::string Seconds(double seconds) {

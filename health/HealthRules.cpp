@@ -64,6 +64,8 @@ StatusVerdict ReadStatus(const std::optional<StatusAnswer>& answer) {
   return StatusVerdict::Unknown;
 }
 
+bool IsFailedSelfTestCode(std::uint8_t code) { return code >= kFirstFailureCode && code <= kLastFailureCode; }
+
 bool IsFailureCounter(std::uint8_t id) {
   return std::find(std::begin(kFailureCounters), std::end(kFailureCounters), id) != std::end(kFailureCounters);
 }
@@ -109,7 +111,7 @@ HealthAssessment AssessHealth(const DriveReading& reading) {
   }
   if (reading.SelfTestStatus) {
     const std::uint8_t code = *reading.SelfTestStatus >> 4;
-    if (code >= kFirstFailureCode && code <= kLastFailureCode) {
+    if (IsFailedSelfTestCode(code)) {
       HealthReason reason;
       reason.Rule = HealthRule::SelfTestFailed;
       reason.Level = HealthLevel::Bad;

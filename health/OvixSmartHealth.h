@@ -123,6 +123,9 @@ void AddReasons(HealthAssessment& assessment, const std::vector<HealthReason>& r
 // True for the counters of reallocated (5), reported uncorrectable (187), reallocation events (196),
 // pending (197) and offline uncorrectable (198) sectors.
 bool IsFailureCounter(std::uint8_t id);
+// True for the self-test result codes (the status byte's high four bits) that mean the test ran
+// and found a fault: 3 (fatal error) to 8 (handling damage). 1 and 2 are interruptions.
+bool IsFailedSelfTestCode(std::uint8_t code);
 // A counter's raw value read as a count: drives that keep other data in a counter's raw bytes
 // give numbers above 65,535, which are not taken as counts.
 std::optional<std::uint64_t> CounterCount(const AttributeReading& attribute);

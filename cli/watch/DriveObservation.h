@@ -54,8 +54,5 @@ struct DriveObservation {
 
 constexpr std::uint8_t kSelfTestRunning = 15;
 inline std::uint8_t SelfTestCode(std::uint8_t status) { return static_cast<std::uint8_t>(status >> 4); }
-// Codes 3 to 8: the test ran and a test element failed (1 and 2 are
-// interruptions).
-inline bool SelfTestCodeFailed(std::uint8_t code) { return code >= 3 && code <= 8; }
 
 }  // namespace ovix::cli

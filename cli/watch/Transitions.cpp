@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "OvixSmartHealth.h"
+
 namespace ovix::cli {
 
 namespace {
@@ -76,7 +78,7 @@ void AddSelfTestResult(const DriveState &previous, const DriveObservation &seen,
   if (code == kSelfTestRunning) return;
   const bool ours = !previous.PendingSelfTest.empty();
   const std::string what = ours ? "the scheduled " + previous.PendingSelfTest + " self-test" : "the last self-test";
-  if (SelfTestCodeFailed(code) && (ours || code != previous.SelfTestCode)) {
+  if (health::IsFailedSelfTestCode(code) && (ours || code != previous.SelfTestCode)) {
     reasons.push_back(
         {WatchEvent::SelfTestFailed, kPriorityError, true, what + " failed: " + SelfTestResultText(code)});
   } else if (ours) {
