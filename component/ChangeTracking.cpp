@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LastValuesFormat.h"
+#include "OvixSmartCore.h"
 #include "OvixSmartU.h"
 #include "SafeFileName.h"
 
@@ -83,20 +84,15 @@ void OvixSmart::CopyToLast() {
 
 bool OvixSmart::CompareToLast() {
   Refresh(true);
-  const int count = LastValues->GetCount();
-  bool unchanged = count != 0;
-  if (count == 0 || count > kOvixSmartSlotCount) {
+  std::vector<OvixSmartValue> last;
+  for (int i = 0; i < LastValues->GetCount(); ++i) last.push_back(*LastValues->GetValue(i));
+  const ovix::core::ChangeList changes = ovix::core::DetectChanges(last, SmartData);
+  if (!changes.Comparable) {
     EventSmartChange(nullptr, nullptr);
-    return unchanged;
+    return !last.empty();
   }
-  for (int i = 0; i < count; ++i) {
-    OvixSmartValue* last = LastValues->GetValue(i);
-    OvixSmartValue* current = &SmartData.Values[i];
-    if (last->Id == 0 || current->Id == 0) continue;
-    if (last->Id != current->Id || last->Value != current->Value) {
-      EventSmartChange(last, current);
-      unchanged = false;
-    }
+  for (const int position : changes.Positions) {
+    EventSmartChange(LastValues->GetValue(position), &SmartData.Values[position]);
   }
-  return unchanged;
+  return changes.Positions.empty();
 }

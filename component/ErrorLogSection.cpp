@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "OvixSmartCore.h"
 #include "OvixSmartU.h"
 #include "ReportLines.h"
 #include "ReportTables.h"
@@ -28,19 +29,23 @@ void AddErrorBlock(TStringList& lines, const OvixSmartLogEntry& entry, unsigned 
 
 // Index (the entry of the most recent error) is deliberately not consulted: the entries are
 // printed from the count alone, newest assumed last, as the log has always been read here.
-void OvixSmart::AddErrorLogSection(TStringList* Lines, const OvixSmartLog* Log) {
-  Lines->Add(std::string(kLogVersionLabel) + IntToStr(Log->Version));
-  const unsigned count = Log->DeviceErrorCount;
+void ovix::core::AddErrorLogLines(TStringList& lines, const OvixSmartLog& log) {
+  lines.Add(std::string(kLogVersionLabel) + IntToStr(log.Version));
+  const unsigned count = log.DeviceErrorCount;
   if (count == 0) {
-    Lines->Add(std::string(kNoErrorsLogged));
+    lines.Add(std::string(kNoErrorsLogged));
     return;
   }
-  Lines->Add(std::string(kErrorCountLabel) + IntToStr(count) + std::string(kErrorCountNote));
-  for (std::string_view line : kLogLegend) Lines->Add(std::string(line));
+  lines.Add(std::string(kErrorCountLabel) + IntToStr(count) + std::string(kErrorCountNote));
+  for (std::string_view line : kLogLegend) lines.Add(std::string(line));
 
   const int shown = static_cast<int>(std::min<unsigned>(count, kLoggedEntries));
   unsigned number = count;
   for (int position = shown - 1; position >= 0; --position) {
-    AddErrorBlock(*Lines, Log->Entries[position], number--);
+    AddErrorBlock(lines, log.Entries[position], number--);
   }
+}
+
+void OvixSmart::AddErrorLogSection(TStringList* Lines, const OvixSmartLog* Log) {
+  ovix::core::AddErrorLogLines(*Lines, *Log);
 }

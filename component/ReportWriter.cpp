@@ -1,7 +1,8 @@
 // SaveReport: the text report of the current drive, built from what the last refresh left in the
-// component, written whole to a file.
+// component, written whole to a file; and the report's lines as a function of the sectors.
 #include <string>
 
+#include "OvixSmartCore.h"
 #include "OvixSmartHost.h"
 #include "OvixSmartU.h"
 #include "ReportLines.h"
@@ -29,27 +30,31 @@ void OvixSmart::SaveReport(std::string FileName) {
   if (FileName.empty()) FileName = OvixReportFileName(FSerial, Now());
 
   TStringList lines;
+  ovix::core::AddReportLines(lines, {FModel, FSerial, FFirmware}, SmartData, SmartLimits, SmartLog);
+  lines.SaveToFile(FileName);
+}
+
+void ovix::core::AddReportLines(TStringList& lines, const ReportIdentity& identity, const OvixSmartReport& data,
+                                const OvixSmartLimits& limits, const OvixSmartLog& log) {
   lines.Add(std::string(kInformationBanner));
-  lines.Add(std::string(kModelLabel) + Field(FModel));
-  lines.Add(std::string(kSerialLabel) + Field(FSerial));
-  lines.Add(std::string(kFirmwareLabel) + Field(FFirmware));
+  lines.Add(std::string(kModelLabel) + Field(identity.Model));
+  lines.Add(std::string(kSerialLabel) + Field(identity.Serial));
+  lines.Add(std::string(kFirmwareLabel) + Field(identity.Firmware));
   lines.Add("");
 
   lines.Add(std::string(kDataBanner));
-  AddGeneralValues(lines, SmartData);
+  AddGeneralValues(lines, data);
   lines.Add("");
 
-  lines.Add(std::string(kRevisionLabel) + IntToStr(SmartData.Revision));
+  lines.Add(std::string(kRevisionLabel) + IntToStr(data.Revision));
   lines.Add(std::string(kAttributesTitle));
   lines.Add(std::string(kAttributeHeader));
   for (int position = 0; position < kOvixSmartSlotCount; ++position) {
-    const OvixSmartValueInfo* info = GetSmartValueInfo(position);
-    if (info->Id != 0) lines.Add(AttributeLine(*info));
+    const OvixSmartValueInfo info = ValueInfo(data, limits, position);
+    if (info.Id != 0) lines.Add(AttributeLine(info));
   }
   lines.Add("");
 
-  AddErrorLogSection(&lines, &SmartLog);
+  AddErrorLogLines(lines, log);
   lines.Add("");
-
-  lines.SaveToFile(FileName);
 }
