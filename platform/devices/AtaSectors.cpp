@@ -1,6 +1,7 @@
 // Checksums and string packing of the ATA sectors the simulated drives serve.
 #include "AtaSectors.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace ovix::platform {
@@ -29,6 +30,22 @@ void StoreAtaString(char* field, std::size_t fieldLength, std::string_view text)
     const std::size_t source = i ^ 1u;
     field[i] = source < text.size() ? text[source] : ' ';
   }
+}
+
+std::string ReadAtaString(const char* field, std::size_t fieldLength) {
+  std::string text(fieldLength, ' ');
+  for (std::size_t i = 0; i < fieldLength; ++i) text[i] = field[i ^ 1u];
+  const std::size_t first = std::min(text.find_first_not_of(' '), text.size());
+  text.erase(0, first);
+  if (const std::size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+IdentityTexts IdentityOf(const AtaSector& identify) {
+  const AtaIdentifySector record = FromSector<AtaIdentifySector>(identify);
+  return {ReadAtaString(record.Model, sizeof record.Model), ReadAtaString(record.Serial, sizeof record.Serial),
+          ReadAtaString(record.Firmware, sizeof record.Firmware)};
 }
 
 }  // namespace ovix::platform

@@ -41,7 +41,7 @@ std::string DriveFileTooLarge(std::uintmax_t size) {
          " a drive file may have";
 }
 
-DriveSet LoadDriveFolder(const std::string& directory) {
+DriveFolderContents LoadDriveFolder(const std::string& directory) {
   std::vector<std::string> names;
   try {
     for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
@@ -57,13 +57,14 @@ DriveSet LoadDriveFolder(const std::string& directory) {
   // std::string compares as unsigned bytes, which is the order drive numbers follow.
   std::sort(names.begin(), names.end());
 
-  DriveSet drives;
+  DriveFolderContents drives;
   for (const std::string& name : names) {
     const fs::path path = fs::path(directory) / name;
     try {
       ProfileDrive drive = KindOf(name)->parse(ReadDriveFile(path));
       if (DriveImage* ata = std::get_if<DriveImage>(&drive)) {
         drives.ata.push_back(std::move(*ata));
+        drives.ataNames.push_back(name);
       } else {
         drives.nvme.push_back(std::get<NvmeImage>(std::move(drive)));
       }

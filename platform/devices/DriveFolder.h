@@ -15,8 +15,9 @@ namespace ovix::platform {
 constexpr std::size_t kMaxDriveFileBytes = 1024 * 1024;
 
 // The drives of a folder: ATA drives and NVMe controllers, each numbered on its own.
-struct DriveSet {
+struct DriveFolderContents {
   std::vector<DriveImage> ata;
+  std::vector<std::string> ataNames;  // the file name of each ATA drive: its id
   std::vector<NvmeImage> nvme;
 };
 
@@ -26,6 +27,6 @@ struct DriveSet {
 // kMaxDriveFileBytes: anything else (a folder, a pipe, a device, a dangling link, a loop of links)
 // refuses the whole folder, as a malformed file does. Throws std::runtime_error naming the folder
 // or the entry and the problem, with the system's reason where there is one.
-DriveSet LoadDriveFolder(const std::string& directory);
+DriveFolderContents LoadDriveFolder(const std::string& directory);
 
 }  // namespace ovix::platform

@@ -33,6 +33,10 @@ struct SelfTestScript {
   std::uint8_t result = 0;  // a status code, 0..15
 };
 
+// The power mode a drive is in, as CHECK POWER MODE reports it (sleep: it does not answer).
+enum class PowerMode : std::uint8_t { Active, Idle, Standby, Sleep };
+constexpr std::array<std::string_view, 4> kPowerModeNames = {"active", "idle", "standby", "sleep"};
+
 struct DriveImage {
   AtaSector identify{};
   AtaSector data{};
@@ -42,6 +46,7 @@ struct DriveImage {
   bool statusFailing = false;
   std::optional<SelfTestScript> selfTest;  // none: a started test ends at once with result 0
   std::bitset<kDriveRequestKinds> failing;
+  PowerMode powerMode = PowerMode::Active;
 
   bool Fails(DriveRequest request) const { return failing.test(static_cast<std::size_t>(request)); }
 };

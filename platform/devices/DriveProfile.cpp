@@ -44,7 +44,7 @@ constexpr ProfileField kThresholdField = {"threshold", offsetof(SmartThresholdEn
 // Keys of the top level that are not data-sector fields.
 constexpr std::string_view kOtherKeys[] = {
     "kind",        "model",       "serial",           "firmware",  "identify_sector",  "smart_enabled", "status", "attributes",
-    "data_sector", "threshold_sector", "error_log", "error_log_sector", "self_test",     "fail"};
+    "data_sector", "threshold_sector", "error_log", "error_log_sector", "self_test",     "fail", "power_mode"};
 constexpr std::string_view kAttributeOtherKeys[] = {"threshold"};
 constexpr std::string_view kSelfTestKeys[] = {"reads", "result"};
 
@@ -194,6 +194,14 @@ SelfTestScript ReadSelfTest(const Json& value) {
   return script;
 }
 
+PowerMode ReadPowerMode(const Json& value) {
+  const std::string word = ReadText(value, "power_mode", ~std::size_t{0});
+  for (std::size_t mode = 0; mode < kPowerModeNames.size(); ++mode) {
+    if (kPowerModeNames[mode] == word) return static_cast<PowerMode>(mode);
+  }
+  FailAt("power_mode", QuotedText(word) + " is not one of active, idle, standby, sleep");
+}
+
 std::string KnownRequestList() {
   std::string list;
   for (std::string_view name : kDriveRequestNames) list += (list.empty() ? "" : ", ") + std::string(name);
@@ -226,6 +234,7 @@ DriveImage ParseAtaProfile(const Json& profile) {
   if (const Json* status = FindMember(profile, "status")) image.statusFailing = ReadStatus(*status);
   if (const Json* selfTest = FindMember(profile, "self_test")) image.selfTest = ReadSelfTest(*selfTest);
   if (const Json* fail = FindMember(profile, "fail")) ReadFailList(*fail, image);
+  if (const Json* mode = FindMember(profile, "power_mode")) image.powerMode = ReadPowerMode(*mode);
 
   image.identify = BuildIdentify(profile, image.smartEnabled);
   BuildDataAndThresholds(profile, image.data, image.thresholds);

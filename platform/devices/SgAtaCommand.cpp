@@ -1,8 +1,6 @@
-// Builds ATA PASS-THROUGH (16) command blocks from a command's task-file registers.
+// Builds ATA PASS-THROUGH (16) command blocks from command descriptors, field by field.
 #include "SgAtaCommand.h"
 
-#include <algorithm>
-#include <iterator>
 
 namespace ovix::platform {
 namespace {
@@ -34,24 +32,13 @@ enum CdbByte : std::size_t {
   kCommand = 14,
 };
 
-struct RequestForm {
-  AtaRequest request;
-  bool readsSector;
-  bool returnsRegisters;
-  // A log read names its sector count; the other reads leave the field unused and transfer one sector.
-  bool countFromRequest;
-};
-
-constexpr RequestForm kRequestForms[] = {
-    {AtaRequest::Identify, true, false, false},
-    {AtaRequest::SmartReadData, true, false, false},
-    {AtaRequest::SmartReadThresholds, true, false, false},
-    {AtaRequest::SmartReadLog, true, false, true},
-    {AtaRequest::SmartEnable, false, false, false},
-    {AtaRequest::SmartExecuteOffline, false, false, false},
-    // On AHCI a data-in command with CK_COND comes back as a failure although its data is good, so
-    // only the status command, which returns nothing but registers, asks for them.
-    {AtaRequest::SmartStatus, false, true, false},
+constexpr std::uint8_t kExtendProtocol = 0x01;  // byte 1, EXTEND: a 48-bit command
+enum HighByte : std::size_t {
+  kFeaturesHigh = 3,
+  kSectorCountHigh = 5,
+  kLbaLowHigh = 7,
+  kLbaMidHigh = 9,
+  kLbaHighHigh = 11,
 };
 
 constexpr std::uint8_t kOneSector = 1;
@@ -60,27 +47,34 @@ constexpr std::uint8_t kOneSector = 1;
 
 std::optional<PassThroughCommand> BuildPassThroughCommand(const AtaCommand& ata) {
   const AtaTaskFile& registers = ata.registers;
-  const auto form = std::find_if(std::begin(kRequestForms), std::end(kRequestForms),
-                                 [&](const RequestForm& f) { return f.request == ata.request; });
-  if (form == std::end(kRequestForms)) return std::nullopt;
-  // The result record holds a single sector.
-  if (form->countFromRequest && registers.count != kOneSector) return std::nullopt;
+  const bool dataIn = ata.transfer == AtaTransfer::DataIn;
+  // The reply holds a single sector.
+  if (dataIn && ata.sectors != kOneSector) return std::nullopt;
 
   PassThroughCommand command;
   auto& cdb = command.cdb;
   cdb[kOperationCode] = kAtaPassThrough16;
-  if (form->readsSector) {
+  if (dataIn) {
     cdb[kProtocolByte] = kProtocolPioDataIn;
+    // The transfer length is the count field, in blocks.
     cdb[kTransferFlags] = kTransferFromDevice | kTransferInBlocks | kLengthInSectorCount;
-    cdb[kSectorCount] = kOneSector;
+    cdb[kSectorCount] = ata.sectors;
     command.dataInLength = kAtaSectorSize;
   } else {
     cdb[kProtocolByte] = kProtocolNonData;
     cdb[kSectorCount] = registers.count;
   }
-  if (form->returnsRegisters) {
+  if (ata.wantsRegisters) {
     cdb[kTransferFlags] |= kCheckCondition;
     command.returnsRegisters = true;
+  }
+  if (ata.extended) {
+    cdb[kProtocolByte] |= kExtendProtocol;
+    cdb[kFeaturesHigh] = ata.high.features;
+    if (!dataIn) cdb[kSectorCountHigh] = ata.high.count;
+    cdb[kLbaLowHigh] = ata.high.lbaLow;
+    cdb[kLbaMidHigh] = ata.high.lbaMid;
+    cdb[kLbaHighHigh] = ata.high.lbaHigh;
   }
   cdb[kFeatures] = registers.features;
   cdb[kLbaLow] = registers.lbaLow;

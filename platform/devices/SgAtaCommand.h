@@ -18,8 +18,8 @@ struct PassThroughCommand {
   bool returnsRegisters = false;   // CK_COND: the translation reports the registers in the sense data
 };
 
-// The command block for one command the channel sends, or nothing for a command of any other kind
-// (another ATA command, another SMART sub-command, a log read of other than one sector).
+// The command block for one command, or nothing for a read of other than one sector (the reply
+// holds one). It sends whatever the descriptor says: the drive set decides which commands go out.
 std::optional<PassThroughCommand> BuildPassThroughCommand(const AtaCommand& command);
 
 }  // namespace ovix::platform

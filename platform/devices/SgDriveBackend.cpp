@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+#include "AtaSectors.h"
 #include "SgAtaCommand.h"
 #include "SgCompletion.h"
 #include "SysfsDiskList.h"
@@ -45,17 +46,35 @@ class SgDriveBackend final : public DeviceBackend {
  public:
   explicit SgDriveBackend(SgDriveSettings settings) : settings_(std::move(settings)) {}
 
-  std::string DeviceName(std::size_t drive) override {
-    const std::vector<std::string> disks = ListAtaDisks(settings_.sysfsRoot);
-    return drive < disks.size() ? settings_.devRoot + "/" + disks[drive] : std::string();
-  }
-
   // Read-only and non-blocking: a disk opened for writing spins up when it is closed, and SG_IO
   // needs no more than read access once CAP_SYS_RAWIO is held.
   DeviceOpenResult Open(std::size_t drive) override {
     const std::vector<std::string> disks = ListAtaDisks(settings_.sysfsRoot);
     if (drive >= disks.size()) return {DeviceError::NotFound, 0};
-    return OpenPath(settings_.devRoot + "/" + disks[drive], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return OpenDisk(settings_.devRoot + "/" + disks[drive]);
+  }
+
+  std::vector<AtaDriveEntry> ListAtaDrives() override {
+    std::vector<AtaDriveEntry> entries;
+    for (const std::string& disk : ListAtaDisks(settings_.sysfsRoot)) {
+      const std::string device = settings_.devRoot + "/" + disk;
+      AtaDriveEntry entry{device, device, false, {}, {}, {}};
+      // What the kernel read from the disk at probe time names it without waking it.
+      if (const std::optional<AtaSector> identify = ReadKernelIdentify(settings_.sysfsRoot, disk)) {
+        const IdentityTexts identity = IdentityOf(*identify);
+        entry = AtaDriveEntry{device, device, true, identity.model, identity.serial, identity.firmware};
+      }
+      entries.push_back(std::move(entry));
+    }
+    return entries;
+  }
+
+  // Only a disk the listing shows now is opened: an id is never a path of the caller's choosing.
+  DeviceOpenResult OpenAta(const std::string& id) override {
+    for (const std::string& disk : ListAtaDisks(settings_.sysfsRoot)) {
+      if (settings_.devRoot + "/" + disk == id) return OpenDisk(id);
+    }
+    return {DeviceError::NotFound, 0};
   }
 
   // Only the lookup holds the lock: an SG_IO call may take a minute on a disk that spins up, and
@@ -104,6 +123,8 @@ class SgDriveBackend final : public DeviceBackend {
   }
 
  private:
+  DeviceOpenResult OpenDisk(const std::string& path) { return OpenPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
   DeviceOpenResult OpenPath(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) return {ErrorFromErrno(errno), 0};

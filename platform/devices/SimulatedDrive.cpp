@@ -2,6 +2,8 @@
 // the profile's failing requests, and the answers built from the drive's sectors.
 #include "SimulatedDrive.h"
 
+#include "AtaCommands.h"
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -9,14 +11,7 @@
 namespace ovix::platform {
 namespace {
 
-constexpr std::uint8_t kSummaryErrorLog = 0x01;
 constexpr std::uint8_t kLogSectorCount = 1;
-// LBA mid/high of a SMART command, and of a RETURN STATUS answer: kept, or swapped to say that a
-// threshold is exceeded.
-constexpr std::uint8_t kSmartSignatureMid = 0x4F;
-constexpr std::uint8_t kSmartSignatureHigh = 0xC2;
-constexpr std::uint8_t kSmartExceededMid = 0xF4;
-constexpr std::uint8_t kSmartExceededHigh = 0x2C;
 constexpr std::uint8_t kAtaStatusReadySeekDone = 0x50;  // DRDY | DSC after a command that went well
 
 // Which profile "fail" word names each request; requests without one cannot be made to fail.
@@ -45,6 +40,18 @@ bool CarriesSmartSignature(const AtaTaskFile& registers) {
   return registers.lbaMid == kSmartSignatureMid && registers.lbaHigh == kSmartSignatureHigh;
 }
 
+std::uint8_t PowerModeCount(PowerMode mode) {
+  switch (mode) {
+    case PowerMode::Standby:
+      return kPowerModeStandby;
+    case PowerMode::Idle:
+      return kPowerModeIdle;
+    default:
+      break;
+  }
+  return kPowerModeActiveOrIdle;
+}
+
 AtaReply Aborted() {
   AtaReply reply;
   reply.error = DeviceError::DriveAborted;
@@ -55,17 +62,31 @@ AtaReply Aborted() {
 }  // namespace
 
 SimulatedDrive::SimulatedDrive(const DriveImage& image)
-    : image_(image), smartEnabled_(image.smartEnabled), selfTest_(image.selfTest) {}
+    : image_(image), smartEnabled_(image.smartEnabled), selfTest_(image.selfTest), powerMode_(image.powerMode) {}
 
 AtaReply SimulatedDrive::Serve(const AtaCommand& command) {
-  const std::optional<DriveRequest> failWord = FailWordOf(command.request);
+  const AtaRequest request = ClassifyAtaCommand(command.registers);
+  if (request == AtaRequest::CheckPowerMode) {
+    // A sleeping drive answers nothing until a reset; the others say their mode and stay in it.
+    if (powerMode_ == PowerMode::Sleep) return AtaReply{DeviceError::NotReady, {}, {}};
+  } else if (powerMode_ == PowerMode::Standby || powerMode_ == PowerMode::Sleep) {
+    // Every other command reaches the media or the SMART data, which spins the drive up.
+    ++wakeUps_;
+    powerMode_ = PowerMode::Active;
+  } else {
+    powerMode_ = PowerMode::Active;
+  }
+  const std::optional<DriveRequest> failWord = FailWordOf(request);
   AtaReply reply;
-  if ((failWord && image_.Fails(*failWord)) || !Accepts(command) || !CarryOut(command, reply)) return Aborted();
+  if ((failWord && image_.Fails(*failWord)) || !Accepts(request, command) || !CarryOut(request, command, reply)) {
+    return Aborted();
+  }
   return reply;
 }
 
-bool SimulatedDrive::Accepts(const AtaCommand& command) const {
-  switch (command.request) {
+bool SimulatedDrive::Accepts(AtaRequest request, const AtaCommand& command) const {
+  switch (request) {
+    case AtaRequest::CheckPowerMode:
     case AtaRequest::Identify:
       return true;
     case AtaRequest::UnknownCommand:
@@ -75,16 +96,21 @@ bool SimulatedDrive::Accepts(const AtaCommand& command) const {
       break;
   }
   if (!CarriesSmartSignature(command.registers)) return false;
-  if (command.request == AtaRequest::SmartEnable) return true;
+  if (request == AtaRequest::SmartEnable) return true;
   if (!smartEnabled_) return false;
-  if (command.request == AtaRequest::SmartReadLog) {
-    return command.registers.lbaLow == kSummaryErrorLog && command.registers.count == kLogSectorCount;
+  if (request == AtaRequest::SmartReadLog) {
+    return command.registers.lbaLow == kSummaryErrorLogAddress && command.registers.count == kLogSectorCount;
   }
   return true;
 }
 
-bool SimulatedDrive::CarryOut(const AtaCommand& command, AtaReply& reply) {
-  switch (command.request) {
+bool SimulatedDrive::CarryOut(AtaRequest request, const AtaCommand& command, AtaReply& reply) {
+  switch (request) {
+    case AtaRequest::CheckPowerMode:
+      reply.registers.count = PowerModeCount(powerMode_);
+      reply.registers.device = command.registers.device;
+      reply.registers.status = kAtaStatusReadySeekDone;
+      return true;
     case AtaRequest::Identify:
       reply.sector = image_.identify;
       return true;

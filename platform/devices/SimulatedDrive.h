@@ -2,6 +2,7 @@
 // would (SMART enabled or not, a running self-test).
 #pragma once
 
+#include "AtaCommands.h"
 #include "DeviceBackend.h"
 #include "DriveImage.h"
 #include "SimulatedSelfTest.h"
@@ -16,16 +17,20 @@ class SimulatedDrive {
   // Carries out one command; the reply is DriveAborted when the drive aborts it or the profile
   // makes this request fail.
   AtaReply Serve(const AtaCommand& command);
+  // How often a command spun the drive up from standby or sleep.
+  std::uint32_t WakeUps() const { return wakeUps_; }
 
  private:
   // True when the drive carries out the command; false when it aborts it.
-  bool Accepts(const AtaCommand& command) const;
+  bool Accepts(AtaRequest request, const AtaCommand& command) const;
   // Answers an accepted command; false when the drive aborts it after all (a self-test it refuses).
-  bool CarryOut(const AtaCommand& command, AtaReply& reply);
+  bool CarryOut(AtaRequest request, const AtaCommand& command, AtaReply& reply);
 
   DriveImage image_;  // the data sector changes as self-tests run
   bool smartEnabled_;
   SimulatedSelfTest selfTest_;
+  PowerMode powerMode_;
+  std::uint32_t wakeUps_ = 0;
 };
 
 }  // namespace ovix::platform

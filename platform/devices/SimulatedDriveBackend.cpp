@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "AtaSectors.h"
 #include "DeviceBackend.h"
 #include "DriveFolder.h"
 #include "SimulatedDrive.h"
@@ -17,8 +18,15 @@ constexpr std::uint64_t kFirstNvmeDevice = std::uint64_t{1} << 32;
 
 class SimulatedDriveBackend final : public DeviceBackend {
  public:
-  explicit SimulatedDriveBackend(const DriveSet& drives)
-      : drives_(drives.ata.begin(), drives.ata.end()), controllers_(drives.nvme.begin(), drives.nvme.end()) {}
+  explicit SimulatedDriveBackend(const DriveFolderContents& drives)
+      : drives_(drives.ata.begin(), drives.ata.end()),
+        controllers_(drives.nvme.begin(), drives.nvme.end()) {
+    for (std::size_t i = 0; i < drives.ata.size(); ++i) {
+      const IdentityTexts identity = IdentityOf(drives.ata[i].identify);
+      listing_.push_back(AtaDriveEntry{drives.ataNames.at(i), {}, true, identity.model, identity.serial,
+                                       identity.firmware});
+    }
+  }
 
   // A drive's device is its number: a drive keeps its state across opens, as a real one does.
   DeviceOpenResult Open(std::size_t drive) override {
@@ -26,6 +34,16 @@ class SimulatedDriveBackend final : public DeviceBackend {
     if (drive >= drives_.size()) return {DeviceError::NotFound, 0};
     if (drives_[drive].OpenFails()) return {DeviceError::NotReady, 0};
     return {DeviceError::None, drive};
+  }
+
+  // The folder was read once: the listing is the files it held then, and a drive's file name is its id.
+  std::vector<AtaDriveEntry> ListAtaDrives() override { return listing_; }
+
+  DeviceOpenResult OpenAta(const std::string& id) override {
+    for (std::size_t drive = 0; drive < listing_.size(); ++drive) {
+      if (listing_[drive].id == id) return Open(drive);
+    }
+    return {DeviceError::NotFound, 0};
   }
 
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
@@ -61,6 +79,7 @@ class SimulatedDriveBackend final : public DeviceBackend {
  private:
   std::mutex mutex_;
   std::vector<SimulatedDrive> drives_;
+  std::vector<AtaDriveEntry> listing_;
   std::vector<SimulatedNvme> controllers_;
 };
 

@@ -1,6 +1,8 @@
 // Enumerates the ATA disks from sysfs and orders them by kernel name.
 #include "SysfsDiskList.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,21 +45,47 @@ const DiskKind* KindOf(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> ReadSysfsAttribute(const std::filesystem::path& path) {
+  return ReadSysfsAttribute(path, kMaxAttributeLength);
+}
+
+std::optional<std::string> ReadSysfsAttribute(const std::filesystem::path& path, std::size_t maxLength) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> value;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     // One byte more than allowed tells a long value from one that fits.
-    std::string text(kMaxAttributeLength + 1, '\0');
-    const ssize_t length = ::read(fd, text.data(), text.size());
-    if (length >= 0 && static_cast<std::size_t>(length) <= kMaxAttributeLength) {
-      text.resize(static_cast<std::size_t>(length));
+    std::string text(maxLength + 1, '\0');
+    std::size_t length = 0;
+    ssize_t got = 0;
+    while (length < text.size() && (got = ::read(fd, text.data() + length, text.size() - length)) > 0) {
+      length += static_cast<std::size_t>(got);
+    }
+    if (got >= 0 && length <= maxLength) {
+      text.resize(length);
       value = std::move(text);
     }
   }
   ::close(fd);
   return value;
+}
+
+std::optional<AtaSector> ReadKernelIdentify(const std::string& sysfsRoot, const std::string& disk) {
+  // ATA Information VPD page: a 4-byte header, the SAT layer's names, the device signature, then at
+  // byte 60 the 512 bytes of IDENTIFY DEVICE (or IDENTIFY PACKET DEVICE) data.
+  constexpr std::size_t kIdentifyOffset = 60;
+  constexpr std::size_t kPageLength = kIdentifyOffset + kAtaSectorSize;
+  constexpr std::uint8_t kAtaInformationPage = 0x89;
+  constexpr std::size_t kCommandCodeOffset = 56;
+  constexpr std::uint8_t kIdentifyDeviceCode = 0xEC;
+  const std::optional<std::string> page =
+      ReadSysfsAttribute(std::filesystem::path(sysfsRoot) / "block" / disk / "device" / "vpd_pg89", kPageLength + 64);
+  if (!page || page->size() < kPageLength) return std::nullopt;
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>((*page)[at]); };
+  if (byte(1) != kAtaInformationPage || byte(kCommandCodeOffset) != kIdentifyDeviceCode) return std::nullopt;
+  AtaSector identify;
+  std::memcpy(identify.data(), page->data() + kIdentifyOffset, kAtaSectorSize);
+  return identify;
 }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "DeviceBackend.h"
+
 namespace ovix::platform {
 
 // Kernel disk names ("sda") of the disks that take ATA PASS-THROUGH, in natural kernel name order:
@@ -19,6 +21,11 @@ std::vector<std::string> ListAtaDisks(const std::string& sysfsRoot);
 // A small regular file's contents; nothing for anything else (a FIFO or device planted in the tree
 // must not block or be read) or for a value longer than an attribute can be.
 std::optional<std::string> ReadSysfsAttribute(const std::filesystem::path& path);
+std::optional<std::string> ReadSysfsAttribute(const std::filesystem::path& path, std::size_t maxLength);
+
+// The IDENTIFY DEVICE data the kernel read from `disk` when it found it (the ATA Information VPD
+// page), so that a disk is known without a command; nothing where the kernel keeps none.
+std::optional<AtaSector> ReadKernelIdentify(const std::string& sysfsRoot, const std::string& disk);
 std::string_view TrimTrailingBlanks(std::string_view text);
 
 // Natural kernel name order: by prefix, then sda < sdz < sdaa < sdzz < sdaaa.

@@ -8,12 +8,12 @@ namespace {
 
 // Through SMARTVSD the device exists whichever drive a request names, so a drive number without
 // a drive is a bad parameter of that request.
-AtaReply ExecuteOnNamedDrive(DeviceBackend& backend, std::size_t drive, const AtaCommand& command) {
-  const DeviceOpenResult opened = backend.Open(drive);
+AtaReply ExecuteOnNamedDrive(drives::DriveSet& set, std::size_t drive, const AtaCommand& command) {
+  const DeviceOpenResult opened = set.OpenNumber(drive);
   if (opened.error == DeviceError::NotFound) return AtaReply{DeviceError::InvalidParameter, {}, {}};
   if (opened.error != DeviceError::None) return AtaReply{opened.error, {}, {}};
-  AtaReply reply = backend.Execute(opened.device, command);
-  backend.Close(opened.device);
+  AtaReply reply = set.Execute(opened.device, command);
+  set.Close(opened.device);
   return reply;
 }
 
@@ -25,8 +25,8 @@ DWORD ServeDeviceControl(const OpenDevice& device, DWORD controlCode, const std:
   if (const DWORD error = DecodeSmartCommand(controlCode, record, outLength, command); error != ERROR_SUCCESS) {
     return error;
   }
-  const AtaReply reply = device.smartVsd ? ExecuteOnNamedDrive(*device.backend, record->bDriveNumber, command)
-                                         : device.backend->Execute(device.device, command);
+  const AtaReply reply = device.smartVsd ? ExecuteOnNamedDrive(*device.drives, record->bDriveNumber, command)
+                                         : device.drives->Execute(device.device, command);
   const EncodedReply encoded = EncodeReply(command, reply, out);
   returned = encoded.bytesReturned;
   return encoded.error;

@@ -1,5 +1,5 @@
-// File handles on device paths: opening through the active backend, routing device controls to
-// the backend a handle was opened on, and closing.
+// File handles on device paths: opening through the drive set in use, routing device controls to
+// the set a handle was opened on, and closing.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,10 +47,10 @@ DWORD OpenPath(const std::string& path, OpenDevice& device) {
   const bool smartVsd = parsed->kind == DevicePath::Kind::SmartVsd;
   if (smartVsd && ovix::platform::GetOsFamily() != ovix::platform::OsFamily::Win9x) return ERROR_FILE_NOT_FOUND;
   device.path = path;
-  device.backend = ovix::platform::ActiveDeviceBackend();
+  device.drives = ovix::platform::ActiveDriveSet();
   device.smartVsd = smartVsd;
   if (smartVsd) return ERROR_SUCCESS;
-  const ovix::platform::DeviceOpenResult opened = device.backend->Open(parsed->drive);
+  const ovix::platform::DeviceOpenResult opened = device.drives->OpenNumber(parsed->drive);
   device.device = opened.device;
   return ovix::platform::ErrorCodeOf(opened.error);
 }
@@ -96,7 +96,7 @@ BOOL CloseHandle(HANDLE hObject) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!device->smartVsd) device->backend->Close(device->device);
+  if (!device->smartVsd) device->drives->Close(device->device);
   return TRUE;
 }
 

@@ -1,4 +1,4 @@
-// Which backend the device paths reach: the machine's drives or a simulated drive set.
+// Which drive set the device paths reach: the machine's drives or a simulated drive set.
 #include <memory>
 #include <mutex>
 
@@ -13,36 +13,40 @@ std::mutex& SelectionMutex() {
   return mutex;
 }
 
-std::shared_ptr<DeviceBackend>& SelectedBackend() {
-  static std::shared_ptr<DeviceBackend> backend;
-  return backend;
+std::shared_ptr<drives::DriveSet>& SelectedSet() {
+  static std::shared_ptr<drives::DriveSet> set;
+  return set;
 }
 
 }  // namespace
 
-std::shared_ptr<DeviceBackend> ActiveDeviceBackend() {
+std::shared_ptr<drives::DriveSet> ActiveDriveSet() {
   std::lock_guard lock(SelectionMutex());
-  auto& backend = SelectedBackend();
+  auto& set = SelectedSet();
   // Made on first use, so a host that only ever simulates never touches the machine's disks.
-  if (!backend) backend = MakeSystemDriveBackend();
-  return backend;
+  if (!set) set = drives::DriveSet::System();
+  return set;
+}
+
+void InstallDriveSet(std::shared_ptr<drives::DriveSet> set) {
+  std::lock_guard lock(SelectionMutex());
+  SelectedSet() = std::move(set);
 }
 
 void InstallDeviceBackend(std::shared_ptr<DeviceBackend> backend) {
-  std::lock_guard lock(SelectionMutex());
-  SelectedBackend() = std::move(backend);
+  InstallDriveSet(std::make_shared<drives::DriveSet>(std::move(backend)));
 }
 
 std::string DeviceName(int drive) {
   if (drive < 0) return {};
-  return ActiveDeviceBackend()->DeviceName(static_cast<std::size_t>(drive));
+  return ActiveDriveSet()->DeviceName(static_cast<std::size_t>(drive));
 }
 
-void UseSystemDrives() { InstallDeviceBackend(MakeSystemDriveBackend()); }
+void UseSystemDrives() { InstallDriveSet(drives::DriveSet::System()); }
 
 void UseSimulatedDrives(const std::string& directory) {
   // Everything is read before the switch, so a bad file leaves the previous set in place.
-  InstallDeviceBackend(MakeSimulatedDriveBackend(directory));
+  InstallDriveSet(drives::DriveSet::Simulated(directory));
 }
 
 }  // namespace ovix::platform

@@ -44,14 +44,15 @@ DWORD ErrorOf(const NvmeReply& reply) {
 
 std::vector<NvmeControllerEntry> NvmeControllers() {
   std::vector<NvmeControllerEntry> entries;
-  for (const NvmeControllerInfo& info : ActiveDeviceBackend()->ListNvmeControllers()) {
+  for (const NvmeControllerInfo& info : ActiveDriveSet()->Backend().ListNvmeControllers()) {
     entries.push_back({info.osName, info.model, info.serial, info.firmware});
   }
   return entries;
 }
 
 NvmeRead ReadNvmePages(std::size_t controller, std::span<const NvmePage> pages) {
-  const std::shared_ptr<DeviceBackend> backend = ActiveDeviceBackend();
+  const std::shared_ptr<drives::DriveSet> set = ActiveDriveSet();
+  DeviceBackend* backend = &set->Backend();
   NvmeRead read;
   const DeviceOpenResult opened = backend->OpenNvme(controller);
   if (opened.error != DeviceError::None) {

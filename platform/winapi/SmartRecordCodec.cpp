@@ -5,56 +5,15 @@
 #include <cstring>
 #include <iterator>
 
+#include "AtaCommands.h"
+
 namespace ovix::platform {
 namespace {
 
-constexpr BYTE kAnyFeatures = 0;  // IDENTIFY ignores the features register
-
-// The answer's data: a sector, the drive's registers, or nothing.
-enum class AnswerData { Nothing, Registers, Sector };
-
-struct RequestShape {
-  AtaRequest request;
-  BYTE command;
-  BYTE features;
-  bool dataIn;
-  AnswerData answer;
-};
-
-constexpr RequestShape kRequestShapes[] = {
-    {AtaRequest::Identify, ATA_IDENTIFY_DEVICE, kAnyFeatures, true, AnswerData::Sector},
-    {AtaRequest::SmartEnable, ATA_SMART_COMMAND, SMART_ENABLE_OPERATIONS, false, AnswerData::Nothing},
-    {AtaRequest::SmartStatus, ATA_SMART_COMMAND, SMART_RETURN_STATUS, false, AnswerData::Registers},
-    {AtaRequest::SmartReadData, ATA_SMART_COMMAND, SMART_READ_DATA, true, AnswerData::Sector},
-    {AtaRequest::SmartReadThresholds, ATA_SMART_COMMAND, SMART_READ_THRESHOLDS, true, AnswerData::Sector},
-    {AtaRequest::SmartReadLog, ATA_SMART_COMMAND, SMART_READ_LOG, true, AnswerData::Sector},
-    {AtaRequest::SmartExecuteOffline, ATA_SMART_COMMAND, SMART_EXECUTE_OFFLINE_IMMEDIATE, false, AnswerData::Nothing},
-};
-
-constexpr DWORD DataLength(AnswerData answer) {
-  switch (answer) {
-    case AnswerData::Sector:
-      return kAtaSectorSize;
-    case AnswerData::Registers:
-      return sizeof(IDEREGS);
-    case AnswerData::Nothing:
-      break;
-  }
-  return 0;
-}
-
-const RequestShape* FindShape(AtaRequest request) {
-  const auto found = std::find_if(std::begin(kRequestShapes), std::end(kRequestShapes),
-                                  [&](const RequestShape& s) { return s.request == request; });
-  return found == std::end(kRequestShapes) ? nullptr : &*found;
-}
-
-const RequestShape* FindShape(const IDEREGS& registers) {
-  const auto found = std::find_if(std::begin(kRequestShapes), std::end(kRequestShapes), [&](const RequestShape& s) {
-    return s.command == registers.bCommandReg &&
-           (s.command != ATA_SMART_COMMAND || s.features == registers.bFeaturesReg);
-  });
-  return found == std::end(kRequestShapes) ? nullptr : &*found;
+// What an answer holds besides the header: a sector, the drive's registers, or nothing.
+DWORD AnswerLength(const AtaCommand& command) {
+  if (command.transfer == AtaTransfer::DataIn) return kAtaSectorSize;
+  return command.wantsRegisters ? sizeof(IDEREGS) : 0;
 }
 
 AtaTaskFile TaskFileOf(const IDEREGS& r) {
@@ -103,20 +62,23 @@ DWORD DecodeSmartCommand(DWORD controlCode, const std::optional<SENDCMDINPARAMS>
                          AtaCommand& command) {
   if (controlCode != SMART_RCV_DRIVE_DATA && controlCode != SMART_SEND_DRIVE_COMMAND) return ERROR_INVALID_FUNCTION;
   if (!record) return ERROR_INVALID_PARAMETER;
-  const IDEREGS& registers = record->irDriveRegs;
-  command.registers = TaskFileOf(registers);
-
-  const RequestShape* shape = FindShape(registers);
-  if (shape == nullptr) {
-    // The drive will abort it; the driver only needs room for the header that says so.
-    command.request =
-        registers.bCommandReg == ATA_SMART_COMMAND ? AtaRequest::UnknownSmart : AtaRequest::UnknownCommand;
+  const AtaTaskFile registers = TaskFileOf(record->irDriveRegs);
+  const AtaRequest request = ClassifyAtaCommand(registers);
+  const std::optional<AtaCommand> named = DescriptorFor(request, registers);
+  if (!named) {
+    // The drive set will refuse it as a drive does; the driver only needs room for the header that says so.
+    command = AtaCommand{};
+    command.registers = registers;
+    if (controlCode == SMART_RCV_DRIVE_DATA) {
+      command.transfer = AtaTransfer::DataIn;
+      command.sectors = 1;
+    }
     return outLength < SENDCMDOUTPARAMS_HEADER_LENGTH ? ERROR_INSUFFICIENT_BUFFER : ERROR_SUCCESS;
   }
-  command.request = shape->request;
-  const DWORD expectedCode = shape->dataIn ? SMART_RCV_DRIVE_DATA : SMART_SEND_DRIVE_COMMAND;
+  command = *named;
+  const DWORD expectedCode = command.transfer == AtaTransfer::DataIn ? SMART_RCV_DRIVE_DATA : SMART_SEND_DRIVE_COMMAND;
   if (controlCode != expectedCode) return ERROR_INVALID_PARAMETER;
-  if (outLength < SENDCMDOUTPARAMS_HEADER_LENGTH + DataLength(shape->answer)) return ERROR_INSUFFICIENT_BUFFER;
+  if (outLength < SENDCMDOUTPARAMS_HEADER_LENGTH + AnswerLength(command)) return ERROR_INSUFFICIENT_BUFFER;
   return ERROR_SUCCESS;
 }
 
@@ -132,21 +94,17 @@ EncodedReply EncodeReply(const AtaCommand& command, const AtaReply& reply, BYTE*
   }
   if (reply.error != DeviceError::None) return {ErrorCodeOf(reply.error), 0};
 
-  const RequestShape* shape = FindShape(command.request);
-  switch (shape == nullptr ? AnswerData::Nothing : shape->answer) {
-    case AnswerData::Sector:
-      // A backend that read nothing has no answer to give.
-      if (!reply.sector) return {ERROR_IO_DEVICE, 0};
-      std::memcpy(out + SENDCMDOUTPARAMS_HEADER_LENGTH, reply.sector->data(), kAtaSectorSize);
-      return {ERROR_SUCCESS, WriteHeader(out, kAtaSectorSize, SMART_NO_ERROR, 0)};
-    case AnswerData::Registers: {
-      const AtaRegisters& r = reply.registers;
-      const IDEREGS answer{r.error, r.count, r.lbaLow, r.lbaMid, r.lbaHigh, r.device, r.status, 0};
-      std::memcpy(out + SENDCMDOUTPARAMS_HEADER_LENGTH, &answer, sizeof answer);
-      return {ERROR_SUCCESS, WriteHeader(out, sizeof answer, SMART_NO_ERROR, 0)};
-    }
-    case AnswerData::Nothing:
-      break;
+  if (command.transfer == AtaTransfer::DataIn) {
+    // A backend that read nothing has no answer to give.
+    if (!reply.sector) return {ERROR_IO_DEVICE, 0};
+    std::memcpy(out + SENDCMDOUTPARAMS_HEADER_LENGTH, reply.sector->data(), kAtaSectorSize);
+    return {ERROR_SUCCESS, WriteHeader(out, kAtaSectorSize, SMART_NO_ERROR, 0)};
+  }
+  if (command.wantsRegisters) {
+    const AtaRegisters& r = reply.registers;
+    const IDEREGS answer{r.error, r.count, r.lbaLow, r.lbaMid, r.lbaHigh, r.device, r.status, 0};
+    std::memcpy(out + SENDCMDOUTPARAMS_HEADER_LENGTH, &answer, sizeof answer);
+    return {ERROR_SUCCESS, WriteHeader(out, sizeof answer, SMART_NO_ERROR, 0)};
   }
   return {ERROR_SUCCESS, WriteHeader(out, 0, SMART_NO_ERROR, 0)};
 }

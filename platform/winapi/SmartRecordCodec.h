@@ -1,5 +1,5 @@
 // The driver's side of the SMART pass-through records: reads a SENDCMDINPARAMS once into a typed
-// ATA command (checking the control code and the buffer lengths as the driver does), and writes a
+// ATA command descriptor (checking the control code and the buffer lengths as the driver does), and writes a
 // backend's typed reply back into the SENDCMDOUTPARAMS the caller gave.
 #pragma once
 

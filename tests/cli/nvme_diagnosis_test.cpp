@@ -29,6 +29,8 @@ class FailingNvmeBackend final : public platform::DeviceBackend {
   FailingNvmeBackend(DeviceError openError, DeviceError commandError)
       : openError_(openError), commandError_(commandError) {}
   platform::DeviceOpenResult Open(std::size_t) override { return {DeviceError::NotFound, 0}; }
+  std::vector<platform::AtaDriveEntry> ListAtaDrives() override { return {}; }
+  platform::DeviceOpenResult OpenAta(const std::string&) override { return {DeviceError::NotFound, 0}; }
   platform::AtaReply Execute(std::uint64_t, const platform::AtaCommand&) override {
     return {DeviceError::InvalidParameter, {}, {}};
   }

@@ -5,13 +5,16 @@
 cmake_minimum_required(VERSION 3.20)
 
 # Layer: its own folders, then the header folders it may include besides its own.
-set(layers framework oscalls backends component health nvme cli demo)
+set(layers framework oscalls backends drives component health nvme cli demo)
 set(framework_folders platform/vcl platform/vcl/windows)
 set(framework_uses)
 set(backends_folders platform/devices platform/devices/include platform/devices/windows)
 set(backends_uses)
 set(oscalls_folders platform/winapi platform/winapi/include)
-set(oscalls_uses platform/devices/include)
+# The drive core stands on the backends' seam and records.
+set(drives_folders drives drives/include)
+set(drives_uses platform/devices/include)
+set(oscalls_uses drives/include platform/devices/include)
 set(component_folders component component/include)
 set(component_uses platform/vcl platform/winapi/include)
 set(health_folders health)

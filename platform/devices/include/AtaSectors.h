@@ -1,5 +1,5 @@
 // The 512-byte sectors an ATA drive returns (IDENTIFY DEVICE, SMART data, thresholds, summary error
-// log), laid out as the drive sends them, for the simulated drives to build and change.
+// log), laid out as the drive sends them: built by the simulated drives, read by the drive reader.
 #pragma once
 
 #include <array>
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "DeviceBackend.h"
@@ -205,5 +206,16 @@ bool ChecksumHolds(const AtaSector& sector);
 // Writes a text into an IDENTIFY string field: two characters a word, the first in the high
 // byte, padded with spaces. The text must not be longer than the field.
 void StoreAtaString(char* field, std::size_t fieldLength, std::string_view text);
+// Reads an IDENTIFY string field back: leading blanks dropped, cut at the first zero byte, then
+// trailing blanks dropped (so a field of blanks and zeros is empty).
+std::string ReadAtaString(const char* field, std::size_t fieldLength);
+
+// Model, serial and firmware of an IDENTIFY sector.
+struct IdentityTexts {
+  std::string model;
+  std::string serial;
+  std::string firmware;
+};
+IdentityTexts IdentityOf(const AtaSector& identify);
 
 }  // namespace ovix::platform

@@ -15,20 +15,7 @@ namespace ovix::platform {
 constexpr std::size_t kAtaSectorSize = 512;
 using AtaSector = std::array<std::uint8_t, kAtaSectorSize>;
 
-// What a command's registers ask for, as far as the channel sends it.
-enum class AtaRequest : std::uint8_t {
-  Identify,
-  SmartEnable,
-  SmartStatus,
-  SmartReadData,
-  SmartReadThresholds,
-  SmartReadLog,
-  SmartExecuteOffline,
-  UnknownSmart,    // the SMART command with a sub-command not served: the drive aborts it
-  UnknownCommand,  // any other ATA command: the drive aborts it
-};
-
-// The task-file registers a command is sent with (28-bit form).
+// The task-file registers a command is sent with (28-bit form; for a 48-bit command, the low bytes).
 struct AtaTaskFile {
   std::uint8_t features = 0;
   std::uint8_t count = 0;
@@ -40,9 +27,32 @@ struct AtaTaskFile {
   bool operator==(const AtaTaskFile&) const = default;
 };
 
+// The high bytes of a 48-bit command's registers.
+struct AtaHighBytes {
+  std::uint8_t features = 0;
+  std::uint8_t count = 0;
+  std::uint8_t lbaLow = 0;
+  std::uint8_t lbaMid = 0;
+  std::uint8_t lbaHigh = 0;
+  bool operator==(const AtaHighBytes&) const = default;
+};
+
+enum class AtaTransfer : std::uint8_t {
+  None,    // a non-data command
+  DataIn,  // the drive sends `sectors` sectors back
+};
+
+// One ATA command as every backend takes it: what goes into the registers, which way data flows
+// and how much, and whether the registers come back. Backends translate it field by field and know
+// no command by name (AtaCommands.h names them).
 struct AtaCommand {
-  AtaRequest request = AtaRequest::UnknownCommand;
   AtaTaskFile registers;
+  bool extended = false;  // a 48-bit command: `high` holds the registers' high bytes
+  AtaHighBytes high;
+  AtaTransfer transfer = AtaTransfer::None;
+  std::uint8_t sectors = 0;     // sectors read by a DataIn command; a reply holds one
+  bool wantsRegisters = false;  // the drive answers in its registers (RETURN STATUS, CHECK POWER MODE)
+  bool operator==(const AtaCommand&) const = default;
 };
 
 // The task-file registers after a command (low bytes only).
@@ -101,6 +111,18 @@ struct NvmeReply {
   std::vector<std::uint8_t> data;   // the whole page: 512 bytes for the log, 4096 for Identify
 };
 
+// An ATA drive as a listing finds it, before any command: its stable id (the operating system's
+// device, "/dev/sdb" or "\\.\PhysicalDrive1", or a simulated drive's file name), and its
+// identity where the system already holds it.
+struct AtaDriveEntry {
+  std::string id;
+  std::string osDevice;  // empty for a simulated drive
+  bool identityKnown = false;
+  std::string model;
+  std::string serial;
+  std::string firmware;
+};
+
 struct DeviceOpenResult {
   DeviceError error = DeviceError::None;
   std::uint64_t device = 0;  // valid when error is None
@@ -109,14 +131,21 @@ struct DeviceOpenResult {
 class DeviceBackend {
  public:
   virtual ~DeviceBackend() = default;
-  // Opens drive `drive` (the N of "\\.\PhysicalDriveN").
+  // Opens drive `drive` (the N of "\\.\PhysicalDriveN"): the N-th entry of the listing as it is now.
   virtual DeviceOpenResult Open(std::size_t drive) = 0;
+  // The ATA drives in drive-number order, without sending a command.
+  virtual std::vector<AtaDriveEntry> ListAtaDrives() = 0;
+  // Opens the drive with this id; NotFound when no listed drive has it (any more).
+  virtual DeviceOpenResult OpenAta(const std::string& id) = 0;
   // Carries out one command; may be called from several threads on different devices.
   virtual AtaReply Execute(std::uint64_t device, const AtaCommand& command) = 0;
   virtual void Close(std::uint64_t device) = 0;
   // The name the operating system gives drive `drive` ("/dev/sda"), for people to tell disks apart;
   // empty where there is none (simulated drives) or no such drive.
-  virtual std::string DeviceName(std::size_t /*drive*/) { return {}; }
+  std::string DeviceName(std::size_t drive) {
+    const std::vector<AtaDriveEntry> drives = ListAtaDrives();
+    return drive < drives.size() ? drives[drive].osDevice : std::string();
+  }
 
   // NVMe controllers, in controller order. A backend without any keeps these defaults.
   virtual std::vector<NvmeControllerInfo> ListNvmeControllers() { return {}; }

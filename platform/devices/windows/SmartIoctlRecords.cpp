@@ -13,23 +13,10 @@ namespace ovix::platform::windows {
 
 namespace {
 
-// The answer each command the channel sends has: a sector, the drive's registers, or nothing.
-struct ControlShape {
-  AtaRequest request;
-  DWORD controlCode;
-  DWORD dataLength;
-};
-
 constexpr DWORD kSectorLength = kAtaSectorSize;
-constexpr ControlShape kControlShapes[] = {
-    {AtaRequest::Identify, SMART_RCV_DRIVE_DATA, kSectorLength},
-    {AtaRequest::SmartReadData, SMART_RCV_DRIVE_DATA, kSectorLength},
-    {AtaRequest::SmartReadThresholds, SMART_RCV_DRIVE_DATA, kSectorLength},
-    {AtaRequest::SmartReadLog, SMART_RCV_DRIVE_DATA, kSectorLength},
-    {AtaRequest::SmartStatus, SMART_SEND_DRIVE_COMMAND, sizeof(IDEREGS)},
-    {AtaRequest::SmartEnable, SMART_SEND_DRIVE_COMMAND, 0},
-    {AtaRequest::SmartExecuteOffline, SMART_SEND_DRIVE_COMMAND, 0},
-};
+// The SMART controls carry IDENTIFY DEVICE and the SMART command only, reading at most one sector.
+constexpr std::uint8_t kIdentifyDeviceCommand = 0xEC;
+constexpr std::uint8_t kSmartCommand = 0xB0;
 
 constexpr DWORD kRequestLength = offsetof(SENDCMDINPARAMS, bBuffer);
 constexpr DWORD kResultHeaderLength = offsetof(SENDCMDOUTPARAMS, bBuffer);
@@ -37,20 +24,22 @@ constexpr DWORD kResultHeaderLength = offsetof(SENDCMDOUTPARAMS, bBuffer);
 }  // namespace
 
 std::optional<SmartControl> EncodeSmartControl(const AtaCommand& command, std::uint8_t driveNumber) {
-  for (const ControlShape& shape : kControlShapes) {
-    if (shape.request != command.request) continue;
-    SENDCMDINPARAMS record;
-    std::memset(&record, 0, sizeof record);
-    // Only a data-in command tells the driver the size of what it reads.
-    record.cBufferSize = shape.controlCode == SMART_RCV_DRIVE_DATA ? shape.dataLength : 0;
-    const AtaTaskFile& r = command.registers;
-    record.irDriveRegs = {r.features, r.count, r.lbaLow, r.lbaMid, r.lbaHigh, r.device, r.command, 0};
-    record.bDriveNumber = driveNumber;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
-    return SmartControl{shape.controlCode, std::vector<std::uint8_t>(bytes, bytes + kRequestLength),
-                        kResultHeaderLength + shape.dataLength};
-  }
-  return std::nullopt;
+  const AtaTaskFile& r = command.registers;
+  if (r.command != kIdentifyDeviceCommand && r.command != kSmartCommand) return std::nullopt;
+  if (command.extended) return std::nullopt;
+  const bool dataIn = command.transfer == AtaTransfer::DataIn;
+  if (dataIn && command.sectors != 1) return std::nullopt;
+  const DWORD controlCode = dataIn ? SMART_RCV_DRIVE_DATA : SMART_SEND_DRIVE_COMMAND;
+  const DWORD dataLength = dataIn ? kSectorLength : (command.wantsRegisters ? sizeof(IDEREGS) : 0);
+  SENDCMDINPARAMS record;
+  std::memset(&record, 0, sizeof record);
+  // Only a data-in command tells the driver the size of what it reads.
+  record.cBufferSize = dataIn ? dataLength : 0;
+  record.irDriveRegs = {r.features, r.count, r.lbaLow, r.lbaMid, r.lbaHigh, r.device, r.command, 0};
+  record.bDriveNumber = driveNumber;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+  return SmartControl{controlCode, std::vector<std::uint8_t>(bytes, bytes + kRequestLength),
+                      kResultHeaderLength + dataLength};
 }
 
 SmartResult ReadSmartResult(const AtaCommand& command, const std::vector<std::uint8_t>& out) {
@@ -65,7 +54,7 @@ SmartResult ReadSmartResult(const AtaCommand& command, const std::vector<std::ui
   }
   const std::uint8_t* data = out.data() + kResultHeaderLength;
   const std::size_t dataLength = out.size() - kResultHeaderLength;
-  if (command.request == AtaRequest::SmartStatus && dataLength >= sizeof(IDEREGS)) {
+  if (command.wantsRegisters && dataLength >= sizeof(IDEREGS)) {
     IDEREGS answer;
     std::memcpy(&answer, data, sizeof answer);
     result.registers = {answer.bFeaturesReg, answer.bSectorCountReg, answer.bSectorNumberReg, answer.bCylLowReg,

@@ -17,15 +17,16 @@ struct SmartControl {
   std::uint32_t outLength = 0;     // SENDCMDOUTPARAMS header and the answer's data
 };
 
-// The control for a command the channel sends; nothing for any other command, which never
-// reaches the disk. `driveNumber` goes into the record (SMARTVSD picks the drive by it).
+// The control that carries a command: IDENTIFY DEVICE or SMART, non-data or reading one sector;
+// nothing for any other, which these controls cannot carry. `driveNumber` goes into the record
+// (SMARTVSD picks the drive by it).
 std::optional<SmartControl> EncodeSmartControl(const AtaCommand& command, std::uint8_t driveNumber);
 
 // What the driver wrote into a result record of `control.outLength` bytes.
 struct SmartResult {
   bool driveRefused = false;  // the driver reports an error of the drive (SMART_IDE_ERROR)
   AtaRegisters registers;     // the drive's error register when refused; its answer registers
-                              // after a status command
+                              // after a command that answers in them
   std::optional<AtaSector> sector;  // the data of a sector read
 };
 SmartResult ReadSmartResult(const AtaCommand& command, const std::vector<std::uint8_t>& out);

@@ -60,19 +60,36 @@ class WindowsDriveBackend final : public DeviceBackend {
     return Remember(OpenedDisk{handle, static_cast<std::uint8_t>(disk), OpenedAs::AtaDisk});
   }
 
-  // The disk behind an ATA drive number, for the user to tell the drives apart.
-  std::string DeviceName(std::size_t drive) override {
-    if (drive > kLastPhysicalDrive || calls_.LegacyFamily()) return {};
-    const std::optional<std::size_t> disk = AtaDiskNumber(calls_, drive);
-    return disk ? PhysicalDrivePath(*disk) : std::string();
+  // The disks not on the NVMe bus, by the path that opens them.
+  std::vector<AtaDriveEntry> ListAtaDrives() override {
+    std::vector<AtaDriveEntry> entries;
+    if (calls_.LegacyFamily()) return entries;
+    for (const std::size_t disk : ListAtaDiskNumbers(calls_)) {
+      const std::string path = PhysicalDrivePath(disk);
+      entries.push_back(AtaDriveEntry{path, path, false, {}, {}, {}});
+    }
+    return entries;
+  }
+
+  // Only a disk the listing shows now is opened, by its own path.
+  DeviceOpenResult OpenAta(const std::string& id) override {
+    if (calls_.LegacyFamily()) return {DeviceError::NotFound, 0};
+    for (const std::size_t disk : ListAtaDiskNumbers(calls_)) {
+      if (PhysicalDrivePath(disk) != id) continue;
+      std::uintptr_t handle = 0;
+      if (const std::uint32_t error = calls_.Open(id, DeviceAccess::SmartControls, handle); error != 0) {
+        return {DeviceErrorOf(error), 0};
+      }
+      return Remember(OpenedDisk{handle, static_cast<std::uint8_t>(disk), OpenedAs::AtaDisk});
+    }
+    return {DeviceError::NotFound, 0};
   }
 
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
     const std::optional<OpenedDisk> disk = Find(device);
     if (!disk || disk->as == OpenedAs::NvmeController) return AtaReply{DeviceError::InvalidParameter, {}, {}};
     const std::optional<SmartControl> control = EncodeSmartControl(command, disk->driveNumber);
-    // Only the commands the channel sends reach the disk; it would abort any other.
-    if (!control) return AtaReply{DeviceError::DriveAborted, AtaRegisters{kAtaErrorAbort}, {}};
+    if (!control) return AtaReply{DeviceError::InvalidFunction, {}, {}};
     std::vector<std::uint8_t> out(control->outLength, 0);
     std::uint32_t returned = 0;  // drivers differ in what they count; the records say what came back
     const std::uint32_t error = calls_.Control(disk->handle, control->controlCode, control->in.data(),

@@ -47,6 +47,18 @@ std::optional<std::size_t> AtaDiskNumber(const KernelDeviceCalls& calls, std::si
   return std::nullopt;
 }
 
+std::vector<std::size_t> ListAtaDiskNumbers(const KernelDeviceCalls& calls) {
+  std::vector<std::size_t> disks;
+  for (std::size_t disk = 0; disk <= kLastPhysicalDrive; ++disk) {
+    std::uintptr_t device = 0;
+    if (calls.Open(PhysicalDrivePath(disk), DeviceAccess::QueryOnly, device) != 0) break;
+    const std::optional<DiskDescription> description = DescribeDisk(calls, device);
+    calls.Close(device);
+    if (!description || description->busType != kBusTypeNvme) disks.push_back(disk);
+  }
+  return disks;
+}
+
 NvmeReply SendNvmeQuery(const KernelDeviceCalls& calls, std::uintptr_t device, NvmeAdminRequest request) {
   const std::vector<std::uint8_t> query = EncodeNvmeQuery(request);
   // The reply goes to a buffer of its own, zeroed: a driver that writes nothing must not leave

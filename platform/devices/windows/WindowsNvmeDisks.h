@@ -37,6 +37,9 @@ std::vector<NvmeDisk> FindNvmeDisks(const KernelDeviceCalls& calls);
 // that disk is the answer, so that the open that follows fails with the system's own reason;
 // before, nothing. Each disk asked is opened for the query alone and closed again.
 std::optional<std::size_t> AtaDiskNumber(const KernelDeviceCalls& calls, std::size_t drive);
+// The disk numbers of every ATA drive, in drive order: the disks before the first that does not
+// open, leaving out those on the NVMe bus.
+std::vector<std::size_t> ListAtaDiskNumbers(const KernelDeviceCalls& calls);
 
 // One admin command as a protocol-specific query on an open disk.
 NvmeReply SendNvmeQuery(const KernelDeviceCalls& calls, std::uintptr_t device, NvmeAdminRequest request);

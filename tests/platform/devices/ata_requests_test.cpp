@@ -248,15 +248,20 @@ TEST_F(AtaRequests, SmartRequestsWithoutTheSignatureAreAborted) {
   }
 }
 
-TEST_F(AtaRequests, UnknownCommandsAndSubCommandsAreAborted) {
+// Commands this system does not send never reach a drive, whatever the request record says: the
+// call fails as a driver that does not carry them fails it, with nothing returned.
+TEST_F(AtaRequests, UnknownCommandsAndSubCommandsAreRefusedUnsent) {
   const HANDLE device = UseProfile("{}");
+  const auto refusedUnsent = [](const SmartCall& call) {
+    return !call.ok && call.error == ERROR_INVALID_FUNCTION && call.returned == 0;
+  };
   for (BYTE features : {0x00, 0xD2, 0xD3, 0xD6, 0xD9, 0xDB, 0xFF}) {
-    EXPECT_TRUE(IsAborted(SendCommand(device, SmartRegisters(features)))) << std::hex << int(features);
+    EXPECT_TRUE(refusedUnsent(SendCommand(device, SmartRegisters(features)))) << std::hex << int(features);
   }
   AtaRegisters other = IdentifyRegisters();
   for (BYTE command : {0x00, 0x25, 0xA1, 0xEF}) {
     other.command = command;
-    EXPECT_TRUE(IsAborted(SendData(device, other))) << std::hex << int(command);
+    EXPECT_TRUE(refusedUnsent(SendData(device, other))) << std::hex << int(command);
   }
 }
 

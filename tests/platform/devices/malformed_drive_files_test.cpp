@@ -90,6 +90,8 @@ const Case kCases[] = {
      R"(threshold_sector: "g" at hex digit 1024 is not a hex digit)"},
     {"1.json", R"({"error_log_sector": 0})", "error_log_sector: expected a string, found number"},
     {"1.json", R"({"status": "broken"})", R"(status: "broken" is not one of ok, failing)"},
+    {"1.json", R"({"power_mode": "dozing"})", R"(power_mode: "dozing" is not one of active, idle, standby, sleep)"},
+    {"1.json", R"({"power_mode": 0})", "power_mode: expected a string, found number"},
     {"1.json", R"({"fail": ["open", "explode"]})",
      R"(fail[1]: "explode" is not one of open, identify, status, enable)"},
     {"1.json", R"({"fail": "open"})", "fail: expected an array, found string"},

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "AtaCommands.h"
+#include "AtaSectors.h"
 #include "DeviceSelection.h"
 #include "OvixPlatform.h"
 #include "SgDriveBackend.h"
@@ -180,6 +182,75 @@ TEST_F(SgBackendTest, EachDriveNumberNamesItsDisk) {
   EXPECT_EQ(DeviceName(-1), "");
   UseSimulatedDrives(ovix::testing::SamplesPath());
   EXPECT_EQ(DeviceName(0), "");
+}
+
+// Drive ids are the disks' devices: a disk that joins the listing in front moves the numbers behind
+// it, never an id; an id opens its own disk or nothing, never a path outside the listing.
+TEST_F(SgBackendTest, IdsStayWithTheirDisksWhenTheListingChanges) {
+  SgDriveSettings settings;
+  settings.sysfsRoot = sysfs_.Path();
+  settings.devRoot = dev_.Path();
+  settings.sgIo = [this](int fd, sg_io_hdr_t& io) { return Serve(fd, io); };
+  const std::shared_ptr<DeviceBackend> backend = MakeSgDriveBackend(settings);
+  std::vector<std::string> ids;
+  for (const AtaDriveEntry& entry : backend->ListAtaDrives()) {
+    ids.push_back(entry.id);
+    EXPECT_EQ(entry.osDevice, entry.id);
+    EXPECT_FALSE(entry.identityKnown);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{dev_.Path() + "/sda", dev_.Path() + "/sdc"}));
+
+  AddDisk("sdb", "ATA     ");  // sdb now answers ATA commands: it comes in front of sdc
+  EXPECT_EQ(backend->DeviceName(1), dev_.Path() + "/sdb");
+  const DeviceOpenResult byId = backend->OpenAta(dev_.Path() + "/sdc");
+  ASSERT_EQ(byId.error, DeviceError::None);
+  answer_.data.assign(512, 0x11);
+  EXPECT_EQ(backend->Execute(byId.device, SmartReadDataCommand()).error, DeviceError::None);
+  backend->Close(byId.device);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].disk, "sdc");
+
+  WriteFileBytes(dev_.File("sdz"), "");  // a device node, but no disk of the listing
+  for (const std::string& id : {dev_.Path() + "/sdz", std::string("/dev/null"), dev_.Path() + "/../sda", std::string()}) {
+    EXPECT_EQ(backend->OpenAta(id).error, DeviceError::NotFound) << id;
+  }
+}
+
+// The ATA Information VPD page as the kernel keeps it: its header, then IDENTIFY data at byte 60.
+std::string AtaInformationPage(const std::string& model, const std::string& serial, std::uint8_t pageCode = 0x89) {
+  std::string page(572, '\0');
+  page[1] = static_cast<char>(pageCode);
+  page[2] = 0x02;
+  page[3] = 0x38;
+  page[56] = static_cast<char>(0xEC);
+  AtaIdentifySector identify{};
+  StoreAtaString(identify.Model, sizeof identify.Model, model);
+  StoreAtaString(identify.Serial, sizeof identify.Serial, serial);
+  StoreAtaString(identify.Firmware, sizeof identify.Firmware, "FW1");
+  const AtaSector sector = ToSector(identify);
+  std::memcpy(page.data() + 60, sector.data(), sector.size());
+  return page;
+}
+
+// A disk is known from what the kernel read at probe time, so listing it sends it nothing; where
+// the page is missing or is not the ATA one, the listing says the identity is unknown.
+TEST_F(SgBackendTest, ListingTakesIdentityFromTheKernelsAtaInformationPage) {
+  const auto device = std::filesystem::path(sysfs_.Path()) / "block";
+  WriteFileBytes((device / "sda" / "device" / "vpd_pg89").string(), AtaInformationPage("QEMU HARDDISK", "QM00001"));
+  WriteFileBytes((device / "sdc" / "device" / "vpd_pg89").string(), AtaInformationPage("OTHER", "X", 0x80));
+  SgDriveSettings settings;
+  settings.sysfsRoot = sysfs_.Path();
+  settings.devRoot = dev_.Path();
+  settings.sgIo = [this](int fd, sg_io_hdr_t& io) { return Serve(fd, io); };
+  const std::vector<AtaDriveEntry> drives = MakeSgDriveBackend(settings)->ListAtaDrives();
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_TRUE(drives[0].identityKnown);
+  EXPECT_EQ(drives[0].model, "QEMU HARDDISK");
+  EXPECT_EQ(drives[0].serial, "QM00001");
+  EXPECT_EQ(drives[0].firmware, "FW1");
+  EXPECT_FALSE(drives[1].identityKnown);
+  EXPECT_TRUE(drives[1].serial.empty());
+  EXPECT_TRUE(sent_.empty());
 }
 
 TEST_F(SgBackendTest, PathsThatNameNoDiskDoNotOpen) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AtaCommands.h"
 #include "SgAtaCommand.h"
 
 namespace ovix::platform {
@@ -42,13 +43,22 @@ const Case kChannelRequests[] = {
      {0x85, 0x06, 0x00, 0, 0xD4, 0, 1, 0, 1, 0, 0x4F, 0, 0xC2, 0xA0, 0xB0, 0}, 0, false},
     {"extended self-test", AtaRequest::SmartExecuteOffline, {0xD4, 1, 2, 0x4F, 0xC2, 0xA0, 0xB0},
      {0x85, 0x06, 0x00, 0, 0xD4, 0, 1, 0, 2, 0, 0x4F, 0, 0xC2, 0xA0, 0xB0, 0}, 0, false},
+    // The answer is in the count register, so the registers come back as for RETURN STATUS.
+    {"check power mode", AtaRequest::CheckPowerMode, {0x00, 0, 0, 0, 0, 0xA0, 0xE5},
+     {0x85, 0x06, 0x20, 0, 0x00, 0, 0, 0, 0, 0, 0x00, 0, 0x00, 0xA0, 0xE5, 0}, 0, true},
 };
 
 class ChannelRequest : public ::testing::TestWithParam<Case> {};
 
+AtaCommand Descriptor(AtaRequest request, const AtaTaskFile& registers) {
+  const std::optional<AtaCommand> command = DescriptorFor(request, registers);
+  EXPECT_TRUE(command.has_value());
+  return command.value_or(AtaCommand{});
+}
+
 TEST_P(ChannelRequest, BuildsTheExactCommandBlock) {
   const Case& c = GetParam();
-  const std::optional<PassThroughCommand> command = BuildPassThroughCommand({c.request, c.registers});
+  const std::optional<PassThroughCommand> command = BuildPassThroughCommand(Descriptor(c.request, c.registers));
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(command->cdb, c.cdb);
   EXPECT_EQ(command->dataInLength, c.dataInLength);
@@ -61,7 +71,7 @@ TEST_P(ChannelRequest, OddDriveNumberSendsTheSameBlock) {
   const Case& c = GetParam();
   AtaTaskFile odd = c.registers;
   odd.device = 0xB0;
-  const std::optional<PassThroughCommand> command = BuildPassThroughCommand({c.request, odd});
+  const std::optional<PassThroughCommand> command = BuildPassThroughCommand(Descriptor(c.request, odd));
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(command->cdb, c.cdb);
 }
@@ -75,15 +85,37 @@ INSTANTIATE_TEST_SUITE_P(AllOfTheChannel, ChannelRequest, ::testing::ValuesIn(kC
                            return name;
                          });
 
-TEST(PassThroughCommand, RequestsOutsideTheChannelGetNoCommandBlock) {
-  const AtaTaskFile smart{0xD9, 0, 0, 0x4F, 0xC2, 0xA0, 0xB0};
-  EXPECT_FALSE(BuildPassThroughCommand({AtaRequest::UnknownSmart, smart}));
-  EXPECT_FALSE(BuildPassThroughCommand({AtaRequest::UnknownCommand, {0, 0, 0, 0, 0, 0xA0, 0xEF}}));
-  // The result record holds one sector: a log read of none or of two is not sent.
+TEST(PassThroughCommand, AReadOfOtherThanOneSectorGetsNoCommandBlock) {
+  // The reply holds one sector: a log read of none or of two is not sent.
   for (const std::uint8_t count : {0, 2, 255}) {
-    EXPECT_FALSE(BuildPassThroughCommand({AtaRequest::SmartReadLog, {0xD5, count, 1, 0x4F, 0xC2, 0xA0, 0xB0}}))
+    EXPECT_FALSE(BuildPassThroughCommand(Descriptor(AtaRequest::SmartReadLog, {0xD5, count, 1, 0x4F, 0xC2, 0xA0, 0xB0})))
         << int(count);
   }
+}
+
+// The block is built from the descriptor alone: a command the table does not name goes out as its
+// fields say (the drive set, not the backend, decides what may be sent).
+TEST(PassThroughCommand, TranslatesAnyDescriptorFieldByField) {
+  AtaCommand command;
+  command.registers = {0x11, 0x22, 0x33, 0x44, 0x55, 0xE0, 0x2F};
+  command.extended = true;
+  command.high = {0x66, 0x77, 0x88, 0x99, 0xAA};
+  command.transfer = AtaTransfer::DataIn;
+  command.sectors = 1;
+  const std::optional<PassThroughCommand> block = BuildPassThroughCommand(command);
+  ASSERT_TRUE(block.has_value());
+  // EXTEND set in byte 1; the count field carries the transfer length (one block), its high byte 0.
+  const Cdb expected{0x85, 0x09, 0x0E, 0x66, 0x11, 0x00, 0x01, 0x88, 0x33, 0x99, 0x44, 0xAA, 0x55, 0xE0, 0x2F, 0};
+  EXPECT_EQ(block->cdb, expected);
+  EXPECT_EQ(block->dataInLength, 512u);
+  EXPECT_FALSE(block->returnsRegisters);
+
+  command.transfer = AtaTransfer::None;
+  command.sectors = 0;
+  command.wantsRegisters = true;
+  const Cdb nonData{0x85, 0x07, 0x20, 0x66, 0x11, 0x77, 0x22, 0x88, 0x33, 0x99, 0x44, 0xAA, 0x55, 0xE0, 0x2F, 0};
+  ASSERT_TRUE(BuildPassThroughCommand(command).has_value());
+  EXPECT_EQ(BuildPassThroughCommand(command)->cdb, nonData);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "AtaCommands.h"
 #include "DeviceBackend.h"
 #include "DeviceSelection.h"
 #include "OvixPlatform.h"
@@ -194,15 +195,17 @@ class RecordingBackend : public platform::DeviceBackend {
     opened.push_back(drive);
     return {platform::DeviceError::None, 40 + opened.size()};
   }
+  std::vector<platform::AtaDriveEntry> ListAtaDrives() override { return {}; }
+  platform::DeviceOpenResult OpenAta(const std::string&) override { return {platform::DeviceError::NotFound, 0}; }
   platform::AtaReply Execute(std::uint64_t device, const platform::AtaCommand& command) override {
     executed.push_back({device, command});
     platform::AtaReply reply;
-    if (command.request == platform::AtaRequest::SmartStatus) {
+    if (platform::ClassifyAtaCommand(command.registers) == platform::AtaRequest::SmartStatus) {
       reply.registers = {0, 0, 0, SMART_CYL_LOW_EXCEEDED, SMART_CYL_HI_EXCEEDED, 0xA0, 0x50};
-    } else if (command.request == platform::AtaRequest::SmartReadData) {
+    } else if (platform::ClassifyAtaCommand(command.registers) == platform::AtaRequest::SmartReadData) {
       reply.error = platform::DeviceError::DriveAborted;
       reply.registers.error = 0x10;
-    } else if (command.request == platform::AtaRequest::SmartEnable) {
+    } else if (platform::ClassifyAtaCommand(command.registers) == platform::AtaRequest::SmartEnable) {
       reply.error = platform::DeviceError::AccessDenied;
     } else {
       reply.sector.emplace().fill(0x5A);
@@ -262,11 +265,12 @@ TEST(DeviceRouting, CallsReachTheBackendTheHandleWasOpenedOnAsTypedCommands) {
   EXPECT_EQ(recording->opened, (std::vector<std::size_t>{3, 7}));
   ASSERT_EQ(recording->executed.size(), 4u);
   EXPECT_EQ(recording->executed[0].device, 42u);
-  EXPECT_EQ(recording->executed[0].command.request, platform::AtaRequest::SmartStatus);
+  EXPECT_EQ(recording->executed[0].command, platform::SmartStatusCommand());
   EXPECT_EQ(recording->executed[0].command.registers,
             (platform::AtaTaskFile{SMART_RETURN_STATUS, 0, 0, SMART_CYL_LOW, SMART_CYL_HI, 0xA0, ATA_SMART_COMMAND}));
   EXPECT_EQ(recording->executed[1].device, 41u);
-  EXPECT_EQ(recording->executed[1].command.request, platform::AtaRequest::Identify);
+  EXPECT_EQ(platform::ClassifyAtaCommand(recording->executed[1].command.registers), platform::AtaRequest::Identify);
+  EXPECT_EQ(recording->executed[1].command.transfer, platform::AtaTransfer::DataIn);
   EXPECT_EQ(recording->closed, (std::vector<std::uint64_t>{42, 41}));
   EXPECT_EQ(recording.use_count(), 1);  // nothing holds the backend once its handles are closed
 }

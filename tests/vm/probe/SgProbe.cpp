@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "AtaCommands.h"
+#include "DriveSet.h"
 #include "SgAtaCommand.h"
 #include "SgDriveBackend.h"
 #include "SysfsDiskList.h"
@@ -39,21 +41,28 @@ std::string Hex(const std::uint8_t* bytes, std::size_t length) {
   return text.empty() ? "-" : text;
 }
 
-constexpr std::uint8_t kSmartCommand = 0xB0;
-constexpr std::uint8_t kIdentifyDevice = 0xEC;
-constexpr std::uint8_t kReadData = 0xD0, kEnableOperations = 0xD8, kDisableOperations = 0xD9, kReturnStatus = 0xDA;
-constexpr std::uint8_t kSignatureMid = 0x4F, kSignatureHigh = 0xC2;
+constexpr std::uint8_t kDisableOperations = 0xD9;
 
 AtaTaskFile SmartRegisters(std::uint8_t features) {
-  return AtaTaskFile{features, 0, 0, kSignatureMid, kSignatureHigh, 0xA0, kSmartCommand};
+  return AtaTaskFile{features, 0, 0, kSmartSignatureMid, kSmartSignatureHigh, 0xA0, kAtaSmart};
+}
+
+// A named command with the registers given (which may be ones the drive will refuse).
+AtaCommand Named(AtaRequest request, const AtaTaskFile& registers) { return *DescriptorFor(request, registers); }
+
+// SMART DISABLE OPERATIONS, which no drive set sends: built by hand, sent behind the backend's back.
+AtaCommand DisableOperations() {
+  AtaCommand command;
+  command.registers = SmartRegisters(kDisableOperations);
+  return command;
 }
 
 std::string ErrorText(DeviceError error) { return "error=" + std::to_string(static_cast<int>(error)); }
 
 // One raw ATA PASS-THROUGH (16), its outcome printed as a SENSE line.
-void Capture(int fd, const std::string& disk, const std::string& name, AtaRequest kind, AtaTaskFile registers,
+void Capture(int fd, const std::string& disk, const std::string& name, const AtaCommand& ata,
              bool forceCheckCondition) {
-  std::optional<PassThroughCommand> command = BuildPassThroughCommand({kind, registers});
+  std::optional<PassThroughCommand> command = BuildPassThroughCommand(ata);
   if (!command) return;
   if (forceCheckCondition) command->cdb[2] |= 0x20;
   std::uint8_t data[512] = {};
@@ -89,18 +98,18 @@ void CheckDrive(DeviceBackend& backend, std::size_t number, const std::string& d
   const DeviceOpenResult opened = backend.Open(number);
   Check("open-" + disk, opened.error == DeviceError::None, ErrorText(opened.error));
   if (opened.error != DeviceError::None) return;
-  const AtaTaskFile identify{0, 1, 1, 0, 0, static_cast<std::uint8_t>(number % 2 ? 0xB0 : 0xA0), kIdentifyDevice};
-  const AtaReply sector = backend.Execute(opened.device, {AtaRequest::Identify, identify});
+  const AtaTaskFile identify{0, 1, 1, 0, 0, static_cast<std::uint8_t>(number % 2 ? 0xB0 : 0xA0), kAtaIdentifyDevice};
+  const AtaReply sector = backend.Execute(opened.device, Named(AtaRequest::Identify, identify));
   Check("identify-" + disk, sector.error == DeviceError::None && sector.sector.has_value(), ErrorText(sector.error));
   if (sector.sector) {
     std::printf("DRIVE %zu %s model=%s serial=%s firmware=%s\n", number, disk.c_str(),
                 IdentifyText(*sector.sector, 54, 40).c_str(), IdentifyText(*sector.sector, 20, 20).c_str(),
                 IdentifyText(*sector.sector, 46, 8).c_str());
   }
-  const AtaReply status = backend.Execute(opened.device, {AtaRequest::SmartStatus, SmartRegisters(kReturnStatus)});
+  const AtaReply status = backend.Execute(opened.device, SmartStatusCommand());
   Check("status-" + disk,
-        status.error == DeviceError::None && status.registers.lbaMid == kSignatureMid &&
-            status.registers.lbaHigh == kSignatureHigh,
+        status.error == DeviceError::None && status.registers.lbaMid == kSmartSignatureMid &&
+            status.registers.lbaHigh == kSmartSignatureHigh,
         ErrorText(status.error) + " mid=" + std::to_string(status.registers.lbaMid) +
             " high=" + std::to_string(status.registers.lbaHigh));
   backend.Close(opened.device);
@@ -108,22 +117,28 @@ void CheckDrive(DeviceBackend& backend, std::size_t number, const std::string& d
 
 // Switches SMART off behind the backend's back, so that the drive aborts what the backend sends.
 void CheckAbort(DeviceBackend& backend, int fd, const std::string& format) {
-  Capture(fd, "drive0", "disable", AtaRequest::SmartEnable, SmartRegisters(kDisableOperations), false);
+  Capture(fd, "drive0", "disable", DisableOperations(), false);
   const DeviceOpenResult opened = backend.Open(0);
-  const AtaReply refused = backend.Execute(opened.device, {AtaRequest::SmartReadData, SmartRegisters(kReadData)});
+  const AtaReply refused = backend.Execute(opened.device, SmartReadDataCommand());
   Check("abort-read-data-" + format, refused.error == DeviceError::DriveAborted && refused.registers.error == 0x04,
         ErrorText(refused.error) + " register=" + std::to_string(refused.registers.error));
-  const AtaReply status = backend.Execute(opened.device, {AtaRequest::SmartStatus, SmartRegisters(kReturnStatus)});
+  const AtaReply status = backend.Execute(opened.device, SmartStatusCommand());
   Check("abort-status-" + format, status.error == DeviceError::DriveAborted || status.error == DeviceError::IoDevice,
         ErrorText(status.error));
-  const AtaReply enable = backend.Execute(opened.device, {AtaRequest::SmartEnable, SmartRegisters(kEnableOperations)});
+  const AtaReply enable = backend.Execute(opened.device, SmartEnableCommand());
   Check("enable-" + format, enable.error == DeviceError::None, ErrorText(enable.error));
-  const AtaReply data = backend.Execute(opened.device, {AtaRequest::SmartReadData, SmartRegisters(kReadData)});
+  const AtaReply data = backend.Execute(opened.device, SmartReadDataCommand());
   Check("read-data-after-enable-" + format, data.error == DeviceError::None && data.sector.has_value(),
         ErrorText(data.error));
-  const AtaReply other = backend.Execute(opened.device, {AtaRequest::UnknownSmart, SmartRegisters(kDisableOperations)});
-  Check("refuses-other-sub-command-" + format, other.error == DeviceError::InvalidFunction, ErrorText(other.error));
   backend.Close(opened.device);
+  // The drive set in front of the backend sends no command it does not name.
+  drives::DriveSet set(std::shared_ptr<DeviceBackend>(&backend, [](DeviceBackend*) {}));
+  const DeviceOpenResult gated = set.OpenNumber(0);
+  const AtaReply other = set.Execute(gated.device, DisableOperations());
+  Check("refuses-other-sub-command-" + format, other.error == DeviceError::InvalidFunction, ErrorText(other.error));
+  const AtaReply stillOn = set.Execute(gated.device, SmartReadDataCommand());
+  Check("still-enabled-" + format, stillOn.error == DeviceError::None, ErrorText(stillOn.error));
+  set.Close(gated.device);
 }
 
 // Raw SCSI command with an optional data phase; returns the SCSI status (or -1).
@@ -167,17 +182,17 @@ bool UseDescriptorSense(int fd) {
 void CaptureSense(const std::string& disk, const std::string& prefix = "") {
   const int fd = ::open(("/dev/" + disk).c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return;
-  AtaTaskFile badKey = SmartRegisters(kReturnStatus);
+  AtaTaskFile badKey = SmartRegisters(kSmartReturnStatus);
   badKey.lbaMid = badKey.lbaHigh = 0;
-  const AtaTaskFile identify{0, 1, 1, 0, 0, 0xA0, kIdentifyDevice};
-  Capture(fd, disk, prefix + "status", AtaRequest::SmartStatus, SmartRegisters(kReturnStatus), false);
-  Capture(fd, disk, prefix + "identify", AtaRequest::Identify, identify, false);
-  Capture(fd, disk, prefix + "read-data-ck-cond", AtaRequest::SmartReadData, SmartRegisters(kReadData), true);
-  Capture(fd, disk, prefix + "status-bad-key", AtaRequest::SmartStatus, badKey, false);
-  badKey.features = kEnableOperations;
-  Capture(fd, disk, prefix + "enable-bad-key", AtaRequest::SmartEnable, badKey, false);
-  badKey.features = kReadData;
-  Capture(fd, disk, prefix + "read-data-bad-key", AtaRequest::SmartReadData, badKey, false);
+  const AtaTaskFile identify{0, 1, 1, 0, 0, 0xA0, kAtaIdentifyDevice};
+  Capture(fd, disk, prefix + "status", SmartStatusCommand(), false);
+  Capture(fd, disk, prefix + "identify", Named(AtaRequest::Identify, identify), false);
+  Capture(fd, disk, prefix + "read-data-ck-cond", SmartReadDataCommand(), true);
+  Capture(fd, disk, prefix + "status-bad-key", Named(AtaRequest::SmartStatus, badKey), false);
+  badKey.features = kSmartEnableOperations;
+  Capture(fd, disk, prefix + "enable-bad-key", Named(AtaRequest::SmartEnable, badKey), false);
+  badKey.features = kSmartReadData;
+  Capture(fd, disk, prefix + "read-data-bad-key", Named(AtaRequest::SmartReadData, badKey), false);
   ::close(fd);
 }
 
@@ -206,7 +221,7 @@ void CheckUnprivileged(const std::string& disk, const SgDriveSettings& settings)
           const auto backend = MakeSgDriveBackend(settings);
           const DeviceOpenResult opened = backend->Open(0);
           const AtaReply status =
-              backend->Execute(opened.device, {AtaRequest::SmartStatus, SmartRegisters(kReturnStatus)});
+              backend->Execute(opened.device, SmartStatusCommand());
           return opened.error == DeviceError::None && status.error == DeviceError::AccessDenied;
         }));
   ::chmod(path.c_str(), info.st_mode);

@@ -1,0 +1,117 @@
+// Discovery and reads of ATA drives by id, each read one open of the drive.
+#include "DriveReader.h"
+
+#include "AtaCommands.h"
+#include "AtaSectors.h"
+
+namespace ovix::drives {
+namespace {
+
+using platform::AtaSector;
+using platform::DeviceError;
+
+ReadFailure FailureOf(ReadStep step, DeviceError error, std::uint8_t errorRegister = 0) {
+  ReadFailure failure;
+  failure.Step = step;
+  failure.Error = error;
+  switch (error) {
+    case DeviceError::NotFound:
+      failure.Kind = step == ReadStep::Open ? FailureKind::Gone : FailureKind::Failed;
+      break;
+    case DeviceError::AccessDenied:
+      failure.Kind = FailureKind::AccessDenied;
+      break;
+    case DeviceError::NotReady:
+      failure.Kind = FailureKind::NotReady;
+      break;
+    case DeviceError::DriveAborted:
+      failure.Kind = FailureKind::Aborted;
+      failure.ErrorRegister = errorRegister;
+      break;
+    default:
+      failure.Kind = FailureKind::Failed;
+      break;
+  }
+  return failure;
+}
+
+// A sector read that came back without its sector is a failure on the way.
+std::optional<AtaSector> SectorOf(const AtaReply& reply, DeviceError& error) {
+  error = reply.error;
+  if (error == DeviceError::None && !reply.sector) error = DeviceError::IoDevice;
+  return error == DeviceError::None ? reply.sector : std::nullopt;
+}
+
+bool LogsErrors(const AtaSector& data) {
+  return (platform::FromSector<platform::SmartDataSector>(data).ErrorLogCapability & 0x01) != 0;
+}
+
+}  // namespace
+
+std::vector<DriveEntry> DiscoverAtaDrives(DriveSet& set) {
+  std::vector<DriveEntry> entries = set.ListAta();
+  for (DriveEntry& entry : entries) {
+    if (entry.IdentityKnown) continue;
+    OpenDrive drive(set, entry.Id);
+    if (!drive.IsOpen()) continue;
+    const AtaReply reply = drive.Execute(platform::IdentifyCommand());
+    if (reply.error != DeviceError::None || !reply.sector) continue;
+    const platform::IdentityTexts identity = platform::IdentityOf(*reply.sector);
+    entry.IdentityKnown = true;
+    entry.Model = identity.model;
+    entry.Serial = identity.serial;
+    entry.Firmware = identity.firmware;
+  }
+  return entries;
+}
+
+AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry) {
+  AtaReading reading;
+  reading.Id = entry.Id;
+  reading.OsDevice = entry.OsDevice;
+  reading.ReadAt = std::chrono::system_clock::now();
+  OpenDrive drive(set, entry.Id);
+  if (!drive.IsOpen()) {
+    reading.Failure = FailureOf(ReadStep::Open, drive.Error());
+    return reading;
+  }
+  DeviceError error = DeviceError::None;
+  const AtaReply identify = drive.Execute(platform::IdentifyCommand());
+  const std::optional<AtaSector> identifySector = SectorOf(identify, error);
+  if (!identifySector) {
+    reading.Failure = FailureOf(ReadStep::Identify, error, identify.registers.error);
+    return reading;
+  }
+  const platform::IdentityTexts identity = platform::IdentityOf(*identifySector);
+  if (entry.IdentityKnown && identity.serial != entry.Serial) {
+    reading.Failure = ReadFailure{ReadStep::Identify, FailureKind::DriveChanged, DeviceError::None, 0, identity.serial};
+    return reading;
+  }
+  reading.Identify = identifySector;
+  reading.Model = identity.model;
+  reading.Serial = identity.serial;
+  reading.Firmware = identity.firmware;
+
+  AtaReply status = drive.Execute(platform::SmartStatusCommand());
+  if (status.error != DeviceError::None) {
+    // SMART may be switched off: switch it on, as the component's enable sequence does, and ask again.
+    const AtaReply enable = drive.Execute(platform::SmartEnableCommand());
+    reading.SmartSwitchedOn = enable.error == DeviceError::None;
+    if (reading.SmartSwitchedOn) status = drive.Execute(platform::SmartStatusCommand());
+  }
+  if (status.error == DeviceError::None) reading.StatusAnswer = status.registers;
+
+  const AtaReply data = drive.Execute(platform::SmartReadDataCommand());
+  reading.Data = SectorOf(data, error);
+  if (!reading.Data) {
+    reading.Failure = FailureOf(ReadStep::ReadData, error, data.registers.error);
+    return reading;
+  }
+  reading.Thresholds = SectorOf(drive.Execute(platform::SmartReadThresholdsCommand()), error);
+  if (LogsErrors(*reading.Data)) {
+    reading.ErrorLog = SectorOf(drive.Execute(platform::SmartReadLogCommand(platform::kSummaryErrorLogAddress)), error);
+  }
+  return reading;
+}
+
+}  // namespace ovix::drives

@@ -1,0 +1,82 @@
+// Words for the steps of a read and for the ways it fails.
+#include "DriveReading.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+namespace ovix::drives {
+namespace {
+
+struct StepText {
+  ReadStep Step;
+  const char* Name;
+};
+
+constexpr StepText kStepTexts[] = {
+    {ReadStep::Open, "opening the device"},
+    {ReadStep::Identify, "IDENTIFY DEVICE"},
+    {ReadStep::Status, "SMART RETURN STATUS"},
+    {ReadStep::Enable, "SMART ENABLE OPERATIONS"},
+    {ReadStep::ReadData, "SMART READ DATA"},
+    {ReadStep::ReadThresholds, "SMART READ THRESHOLDS"},
+    {ReadStep::ReadLog, "SMART READ LOG"},
+};
+
+#ifdef _WIN32
+constexpr const char* kPrivilegeFix = "reading S.M.A.R.T. data needs Administrator rights: run as Administrator";
+#else
+constexpr const char* kPrivilegeFix = "reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
+#endif
+
+struct ErrorText {
+  platform::DeviceError Error;
+  const char* Text;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {platform::DeviceError::NotFound, "no such device"},
+    {platform::DeviceError::InvalidFunction, "the system cannot send this command to the drive"},
+    {platform::DeviceError::NotSupported, "the drive's driver does not take S.M.A.R.T. requests"},
+    {platform::DeviceError::InvalidParameter, "invalid request"},
+    {platform::DeviceError::IoDevice, "I/O error"},
+    {platform::DeviceError::NotEnoughMemory, "out of memory"},
+    {platform::DeviceError::GeneralFailure, "device failure"},
+};
+
+std::string Hex(std::uint8_t value) {
+  char text[5];
+  std::snprintf(text, sizeof text, "0x%02X", value);
+  return text;
+}
+
+}  // namespace
+
+std::string StepName(ReadStep step) {
+  const auto found = std::find_if(std::begin(kStepTexts), std::end(kStepTexts),
+                                  [&](const StepText& s) { return s.Step == step; });
+  return found == std::end(kStepTexts) ? "reading" : found->Name;
+}
+
+std::string DescribeFailure(const ReadFailure& failure) {
+  const std::string step = StepName(failure.Step);
+  switch (failure.Kind) {
+    case FailureKind::Gone:
+      return "the drive is gone (no drive has this id any more)";
+    case FailureKind::AccessDenied:
+      return "access denied; " + std::string(kPrivilegeFix);
+    case FailureKind::NotReady:
+      return step + ": the drive is not ready";
+    case FailureKind::Aborted:
+      return step + ": the drive aborted the command (error register " + Hex(failure.ErrorRegister) + ")";
+    case FailureKind::DriveChanged:
+      return "drive changed: the device now holds the drive with serial \"" + failure.FoundSerial + "\"";
+    case FailureKind::Failed:
+      break;
+  }
+  const auto found = std::find_if(std::begin(kErrorTexts), std::end(kErrorTexts),
+                                  [&](const ErrorText& e) { return e.Error == failure.Error; });
+  return step + ": " + (found == std::end(kErrorTexts) ? std::string("device failure") : std::string(found->Text));
+}
+
+}  // namespace ovix::drives

@@ -1,0 +1,83 @@
+// The drive set: listing by id, the command gate and the observer over one backend.
+#include "DriveSet.h"
+
+namespace ovix::drives {
+
+DriveSet::DriveSet(std::shared_ptr<platform::DeviceBackend> backend, std::string folder)
+    : backend_(std::move(backend)), folder_(std::move(folder)) {}
+
+std::vector<DriveEntry> DriveSet::ListAta() {
+  std::vector<DriveEntry> entries;
+  for (const platform::AtaDriveEntry& drive : backend_->ListAtaDrives()) {
+    entries.push_back(DriveEntry{drive.id, DriveKind::Ata, drive.osDevice, drive.identityKnown, drive.model,
+                                 drive.serial, drive.firmware});
+  }
+  return entries;
+}
+
+DeviceOpenResult DriveSet::Remember(DeviceOpenResult opened, std::string id) {
+  if (opened.error != DeviceError::None) return opened;
+  std::lock_guard lock(mutex_);
+  openIds_[opened.device] = std::move(id);
+  return opened;
+}
+
+DeviceOpenResult DriveSet::Open(const std::string& id) { return Remember(backend_->OpenAta(id), id); }
+
+DeviceOpenResult DriveSet::OpenNumber(std::size_t number) {
+  const DeviceOpenResult opened = backend_->Open(number);
+  if (opened.error != DeviceError::None) return opened;
+  // Only an observer needs the id; the listing is not asked for without one.
+  CommandObserver observer;
+  {
+    std::lock_guard lock(mutex_);
+    observer = observer_;
+  }
+  std::string id;
+  if (observer) {
+    const std::vector<platform::AtaDriveEntry> drives = backend_->ListAtaDrives();
+    if (number < drives.size()) id = drives[number].id;
+  }
+  return Remember(opened, std::move(id));
+}
+
+AtaReply DriveSet::Execute(std::uint64_t device, const AtaCommand& command) {
+  AtaReply reply;
+  if (platform::HasNamedShape(command)) {
+    reply = backend_->Execute(device, command);
+  } else {
+    reply.error = DeviceError::InvalidFunction;
+  }
+  CommandObserver observer;
+  std::string id;
+  {
+    std::lock_guard lock(mutex_);
+    observer = observer_;
+    if (const auto found = openIds_.find(device); found != openIds_.end()) id = found->second;
+  }
+  if (observer) observer(id, command, reply);
+  return reply;
+}
+
+void DriveSet::Close(std::uint64_t device) {
+  {
+    std::lock_guard lock(mutex_);
+    openIds_.erase(device);
+  }
+  backend_->Close(device);
+}
+
+std::string DriveSet::DeviceName(std::size_t number) { return backend_->DeviceName(number); }
+
+void DriveSet::SetObserver(CommandObserver observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+OpenDrive::OpenDrive(DriveSet& set, const std::string& id) : set_(set), opened_(set.Open(id)) {}
+
+OpenDrive::~OpenDrive() {
+  if (IsOpen()) set_.Close(opened_.device);
+}
+
+}  // namespace ovix::drives

@@ -1,0 +1,22 @@
+// Reads ATA drives of a drive set by id: discovery (the listing, with IDENTIFY only where the
+// system holds no identity) and one full read of a drive into an AtaReading.
+#pragma once
+
+#include <vector>
+
+#include "DriveReading.h"
+#include "DriveSet.h"
+
+namespace ovix::drives {
+
+// The set's ATA drives with their identity: from the listing where it has one, else from one
+// IDENTIFY each. A drive that does not answer is listed with no identity.
+std::vector<DriveEntry> DiscoverAtaDrives(DriveSet& set);
+
+// Reads the drive `entry` names: IDENTIFY, RETURN STATUS (ENABLE OPERATIONS and the status again
+// when it goes unanswered), READ DATA, READ THRESHOLDS, and READ LOG when the drive logs errors.
+// When discovery knew the drive's serial and IDENTIFY now gives another, the read fails with
+// DriveChanged and holds nothing of the other drive.
+AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry);
+
+}  // namespace ovix::drives
