@@ -1,7 +1,7 @@
 # `cpack -G DEB` in the build folder: ovixsmart_<version>_<arch>.deb with the programs, the sample
-# drives, man pages, completion, systemd units and alerting rules, and ovixsmart-dev with the
-# library, its headers and the CMake and pkg-config files. Each description's first line is its
-# package's summary.
+# drives, man pages, completion, systemd units, alerting rules and JSON schemas, and ovixsmart-dev
+# with the libraries, their headers and the CMake and pkg-config files. Each description's first
+# line is its package's summary.
 set(CPACK_PACKAGE_NAME ovixsmart)
 set(CPACK_PACKAGE_VENDOR "The OvixSmart developers")
 set(CPACK_PACKAGE_CONTACT "The OvixSmart developers <developers@ovixsmart.example.org>")
@@ -32,7 +32,8 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ovixsmart-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
   "S.M.A.R.T. health of ATA drives: C++ library for hosts
-The OvixSmart component as a static C++20 library with its headers, a CMake package
-(find_package(OvixSmart)) and a pkg-config file (ovixsmart).")
+The OvixSmart component as static C++20 libraries, with the health verdict and the NVMe
+reader beside it: their headers, a CMake package (find_package(OvixSmart COMPONENTS Health
+Nvme)) and pkg-config files (ovixsmart, ovixsmart-health, ovixsmart-nvme).")
 
 include(CPack)
