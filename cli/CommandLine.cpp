@@ -82,19 +82,28 @@ const CLI::Validator kDriveFolder(
     },
     "DIR");
 
-// Whole seconds from 0 to 31 days for the round interval and reminders.
-const CLI::Validator kRoundSeconds(
-    [](std::string& text) {
-      try {
-        std::size_t used = 0;
-        const long long seconds = std::stoll(text, &used);
-        if (used != text.size()) return "not a whole number of seconds: " + text;
-        return seconds >= 0 && seconds <= 2678400 ? std::string() : std::string("must be 0 to 2678400 seconds");
-      } catch (const std::exception&) {
-        return "not a whole number of seconds: " + text;
-      }
-    },
-    "SECONDS");
+// Whole seconds from `least` to `most`.
+CLI::Validator WholeSeconds(long long least, long long most) {
+  return CLI::Validator(
+      [least, most](std::string& text) {
+        try {
+          std::size_t used = 0;
+          const long long seconds = std::stoll(text, &used);
+          if (used != text.size()) return "not a whole number of seconds: " + text;
+          return seconds >= least && seconds <= most
+                     ? std::string()
+                     : "must be " + std::to_string(least) + " to " + std::to_string(most) + " seconds";
+        } catch (const std::exception&) {
+          return "not a whole number of seconds: " + text;
+        }
+      },
+      "SECONDS");
+}
+
+// The round interval has the self-test waits' bounds: at least a second, so that watch never keeps
+// a core busy, and at most a day. Reminders go from 0 (never) to 31 days.
+const CLI::Validator kRoundInterval = WholeSeconds(1, 86400);
+const CLI::Validator kRemindSeconds = WholeSeconds(0, 2678400);
 const CLI::Validator kExecTimeout(
     [](std::string& text) {
       try {
@@ -117,8 +126,10 @@ const CLI::Validator kSelfTestSchedule(
     "KIND@SCHEDULE");
 
 void AddWatchOptions(CLI::App* watch, Options& options) {
-  watch->add_option("--interval", options.IntervalRoundSeconds, "Seconds from the start of one round to the next")
-      ->check(kRoundSeconds)
+  watch
+      ->add_option("--interval", options.IntervalRoundSeconds,
+                   "Seconds from the start of one round to the next (1..86400)")
+      ->check(kRoundInterval)
       ->capture_default_str();
   watch->add_flag("--once", options.Once, "One round, then exit with the status of the worst drive");
   watch->add_option("--state-dir", options.StateFolder, "Folder of the drives' remembered state")
@@ -129,7 +140,7 @@ void AddWatchOptions(CLI::App* watch, Options& options) {
       ->check(kExecTimeout)
       ->capture_default_str();
   watch->add_option("--remind", options.RemindSeconds, "Repeat a standing bad state at most this often (0: never)")
-      ->check(kRoundSeconds)
+      ->check(kRemindSeconds)
       ->capture_default_str();
   watch->add_option("--metrics", options.MetricsFile, "Replace FILE with the Prometheus text after every round");
   watch->add_option("--self-test", options.SelfTestSchedules,
