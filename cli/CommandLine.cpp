@@ -9,10 +9,12 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DriveText.h"
 #include "ExitCodes.h"
+#include "JsonOutput.h"
 #include "OvixNvme.h"
 #include "OvixSmartVersion.h"
 #include "SelfTestSchedule.h"
@@ -150,6 +152,28 @@ void AddWatchOptions(CLI::App* watch, Options& options) {
   watch->add_flag("-v,--verbose", options.Verbose, "Also log a debug line for every round");
 }
 
+// --json anywhere before a "--".
+bool AsksForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") return false;
+    if (argument == "--json") return true;
+  }
+  return false;
+}
+
+// The lines of a message on standard error, without the program's name before them.
+std::vector<std::string> MessageLines(const std::string& text) {
+  constexpr std::string_view kPrefix = "ovixsmart: ";
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(kPrefix)) line.erase(0, kPrefix.size());
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
 void AddWaitOptions(CLI::App* command, Options& options) {
   command->add_flag("--wait", options.Wait, "Follow the self-test until it is no longer in progress");
   command->add_option("--interval", options.IntervalSeconds, "Seconds between two polls while waiting")
@@ -164,7 +188,7 @@ void AddWaitOptions(CLI::App* command, Options& options) {
 
 }  // namespace
 
-std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
+std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTerminal) {
   Options options;
   std::string output;
   std::string drive;
@@ -216,6 +240,8 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   auto* metrics = app.add_subcommand("metrics", "Every drive in the Prometheus text format");
   metrics->add_option("-o,--output", output, "File to replace atomically ('-' or none: standard output)");
 
+  // A usage error of a command that prints JSON, with --json given, prints a JSON document too.
+  const auto jsonAsked = [&] { return (list->parsed() || show->parsed()) && AsksForJson(argc, argv); };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -223,8 +249,10 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
     const std::vector<std::string> unparsed = app.remaining();
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && !unparsed.empty()) {
       const char* kind = unparsed.front().starts_with('-') ? "option" : "command";
-      std::cerr << "ovixsmart: unknown " << kind << " '" << ForDisplayOsText(unparsed.front())
-                << "'\nRun with --help for more information.\n";
+      const std::string message = "ovixsmart: unknown " + std::string(kind) + " '" +
+                                  ForDisplayOsText(unparsed.front()) + "'\nRun with --help for more information.\n";
+      std::cerr << message;
+      if (jsonAsked()) PrintFailureJson(MessageLines(message), kExitUsage, std::cout, outIsTerminal);
       return kExitUsage;
     }
     // Help and version as written; a usage error quotes the command line, so it is escaped.
@@ -232,7 +260,11 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
     std::ostringstream err;
     const int printed = app.exit(error, out, err);
     std::cout << (printed == 0 ? out.str() : ForDisplayOsText(out.str(), true));
-    std::cerr << ForDisplayOsText(err.str(), true);
+    const std::string message = ForDisplayOsText(err.str(), true);
+    std::cerr << message;
+    if (printed != 0 && jsonAsked()) {
+      PrintFailureJson(MessageLines(message), kExitUsage, std::cout, outIsTerminal);
+    }
     return printed == 0 ? kExitOk : kExitUsage;
   }
 
