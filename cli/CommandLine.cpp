@@ -174,6 +174,19 @@ std::vector<std::string> MessageLines(const std::string& text) {
   return lines;
 }
 
+// The options before the command, as the main help lists them, for the foot of each command's
+// help; the exit statuses stay in the main help and the man page.
+std::string GlobalOptionsFooter(const CLI::App& app) {
+  const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
+  std::string text = "Global options (before the command):\n";
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (name == "--help" || name == "--version") continue;
+    text += formatter ? formatter->make_option(option, false) : "  " + name + "\n";
+  }
+  return text + "\nExit statuses: ovixsmart --help, or man ovixsmart.\n";
+}
+
 void AddWaitOptions(CLI::App* command, Options& options) {
   command->add_flag("--wait", options.Wait, "Follow the self-test until it is no longer in progress");
   command->add_option("--interval", options.IntervalSeconds, "Seconds between two polls while waiting")
@@ -239,6 +252,9 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
   AddWatchOptions(watch, options);
   auto* metrics = app.add_subcommand("metrics", "Every drive in the Prometheus text format");
   metrics->add_option("-o,--output", output, "File to replace atomically ('-' or none: standard output)");
+
+  const std::string globalOptions = GlobalOptionsFooter(app);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) command->footer(globalOptions);
 
   // A usage error of a command that prints JSON, with --json given, prints a JSON document too.
   const auto jsonAsked = [&] { return (list->parsed() || show->parsed()) && AsksForJson(argc, argv); };
