@@ -62,6 +62,13 @@ struct Case {
   std::string message;  // the whole of standard error, or its start when it ends in "..."
 };
 
+// The system's reason after a file error; Windows words it in its own way.
+#ifdef _WIN32
+const std::string kNoSuchFolder = "...";
+#else
+const std::string kNoSuchFolder = "No such file or directory\n";
+#endif
+
 const Case kCases[] = {
     {"no command", {"--sample"}, 1, "A subcommand is required\n..."},
     {"unknown command", {"--sample", "frobnicate"}, 1, "ovixsmart: unknown command 'frobnicate'\n..."},
@@ -110,9 +117,9 @@ const Case kCases[] = {
     {"tracking a drive without serial", {"--drives", "{no-serial}", "track", "--state-dir", "{empty}"}, 2,
      "ovixsmart: drive 0 reports no serial number, so it cannot be tracked\n"},
     {"report file that cannot be created", {"--sample", "report", "-o", "{empty}/nowhere/r.txt"}, 5,
-     "ovixsmart: Cannot create file {empty}/nowhere/r.txt: No such file or directory\n"},
+     "ovixsmart: Cannot create file {empty}/nowhere/r.txt: " + kNoSuchFolder},
     {"metrics file that cannot be written", {"--sample", "metrics", "-o", "{empty}/nowhere/m.prom"}, 5,
-     "ovixsmart: Cannot create file {empty}/nowhere/m.prom: No such file or directory\n"},
+     "ovixsmart: Cannot create file {empty}/nowhere/m.prom: " + kNoSuchFolder},
 #ifndef _WIN32  // the system's reasons as POSIX systems word them
     {"report into a folder's place", {"--sample", "report", "-o", "{empty}"}, 5,
      "ovixsmart: Cannot create file {empty}: Is a directory\n"},
