@@ -30,7 +30,8 @@ using namespace ovix::cli;
 class CountingClock : public WatchClock {
  public:
   EpochSeconds Now() override { return now_ += 1800; }
-  WakeReason SleepUntil(EpochSeconds) override { return WakeReason::Stop; }
+  MonotonicTime Monotonic() override { return MonotonicTime(now_ * 1000); }
+  WakeReason SleepUntil(MonotonicTime) override { return WakeReason::Stop; }
   bool StopRequested() override { return false; }
 
  private:

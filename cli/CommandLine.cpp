@@ -9,10 +9,12 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DriveText.h"
 #include "ExitCodes.h"
+#include "JsonOutput.h"
 #include "OvixNvme.h"
 #include "OvixSmartVersion.h"
 #include "SelfTestSchedule.h"
@@ -82,19 +84,28 @@ const CLI::Validator kDriveFolder(
     },
     "DIR");
 
-// Whole seconds from 0 to 31 days for the round interval and reminders.
-const CLI::Validator kRoundSeconds(
-    [](std::string& text) {
-      try {
-        std::size_t used = 0;
-        const long long seconds = std::stoll(text, &used);
-        if (used != text.size()) return "not a whole number of seconds: " + text;
-        return seconds >= 0 && seconds <= 2678400 ? std::string() : std::string("must be 0 to 2678400 seconds");
-      } catch (const std::exception&) {
-        return "not a whole number of seconds: " + text;
-      }
-    },
-    "SECONDS");
+// Whole seconds from `least` to `most`.
+CLI::Validator WholeSeconds(long long least, long long most) {
+  return CLI::Validator(
+      [least, most](std::string& text) {
+        try {
+          std::size_t used = 0;
+          const long long seconds = std::stoll(text, &used);
+          if (used != text.size()) return "not a whole number of seconds: " + text;
+          return seconds >= least && seconds <= most
+                     ? std::string()
+                     : "must be " + std::to_string(least) + " to " + std::to_string(most) + " seconds";
+        } catch (const std::exception&) {
+          return "not a whole number of seconds: " + text;
+        }
+      },
+      "SECONDS");
+}
+
+// The round interval has the self-test waits' bounds: at least a second, so that watch never keeps
+// a core busy, and at most a day. Reminders go from 0 (never) to 31 days.
+const CLI::Validator kRoundInterval = WholeSeconds(1, 86400);
+const CLI::Validator kRemindSeconds = WholeSeconds(0, 2678400);
 const CLI::Validator kExecTimeout(
     [](std::string& text) {
       try {
@@ -117,8 +128,10 @@ const CLI::Validator kSelfTestSchedule(
     "KIND@SCHEDULE");
 
 void AddWatchOptions(CLI::App* watch, Options& options) {
-  watch->add_option("--interval", options.IntervalRoundSeconds, "Seconds from the start of one round to the next")
-      ->check(kRoundSeconds)
+  watch
+      ->add_option("--interval", options.IntervalRoundSeconds,
+                   "Seconds from the start of one round to the next (1..86400)")
+      ->check(kRoundInterval)
       ->capture_default_str();
   watch->add_flag("--once", options.Once, "One round, then exit with the status of the worst drive");
   watch->add_option("--state-dir", options.StateFolder, "Folder of the drives' remembered state")
@@ -129,7 +142,7 @@ void AddWatchOptions(CLI::App* watch, Options& options) {
       ->check(kExecTimeout)
       ->capture_default_str();
   watch->add_option("--remind", options.RemindSeconds, "Repeat a standing bad state at most this often (0: never)")
-      ->check(kRoundSeconds)
+      ->check(kRemindSeconds)
       ->capture_default_str();
   watch->add_option("--metrics", options.MetricsFile, "Replace FILE with the Prometheus text after every round");
   watch->add_option("--self-test", options.SelfTestSchedules,
@@ -137,6 +150,41 @@ void AddWatchOptions(CLI::App* watch, Options& options) {
                     "weekly/DAY/HH:MM (DAY mon..sun) or monthly/D/HH:MM (D 1..28), local time; repeatable")
       ->check(kSelfTestSchedule);
   watch->add_flag("-v,--verbose", options.Verbose, "Also log a debug line for every round");
+}
+
+// --json anywhere before a "--".
+bool AsksForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") return false;
+    if (argument == "--json") return true;
+  }
+  return false;
+}
+
+// The lines of a message on standard error, without the program's name before them.
+std::vector<std::string> MessageLines(const std::string& text) {
+  constexpr std::string_view kPrefix = "ovixsmart: ";
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(kPrefix)) line.erase(0, kPrefix.size());
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The options before the command, as the main help lists them, for the foot of each command's
+// help; the exit statuses stay in the main help and the man page.
+std::string GlobalOptionsFooter(const CLI::App& app) {
+  const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
+  std::string text = "Global options (before the command):\n";
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (name == "--help" || name == "--version") continue;
+    text += formatter ? formatter->make_option(option, false) : "  " + name + "\n";
+  }
+  return text + "\nExit statuses: ovixsmart --help, or man ovixsmart.\n";
 }
 
 void AddWaitOptions(CLI::App* command, Options& options) {
@@ -153,7 +201,7 @@ void AddWaitOptions(CLI::App* command, Options& options) {
 
 }  // namespace
 
-std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
+std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTerminal) {
   Options options;
   std::string output;
   std::string drive;
@@ -205,6 +253,11 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
   auto* metrics = app.add_subcommand("metrics", "Every drive in the Prometheus text format");
   metrics->add_option("-o,--output", output, "File to replace atomically ('-' or none: standard output)");
 
+  const std::string globalOptions = GlobalOptionsFooter(app);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) command->footer(globalOptions);
+
+  // A usage error of a command that prints JSON, with --json given, prints a JSON document too.
+  const auto jsonAsked = [&] { return (list->parsed() || show->parsed()) && AsksForJson(argc, argv); };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -212,8 +265,10 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
     const std::vector<std::string> unparsed = app.remaining();
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && !unparsed.empty()) {
       const char* kind = unparsed.front().starts_with('-') ? "option" : "command";
-      std::cerr << "ovixsmart: unknown " << kind << " '" << ForDisplayOsText(unparsed.front())
-                << "'\nRun with --help for more information.\n";
+      const std::string message = "ovixsmart: unknown " + std::string(kind) + " '" +
+                                  ForDisplayOsText(unparsed.front()) + "'\nRun with --help for more information.\n";
+      std::cerr << message;
+      if (jsonAsked()) PrintFailureJson(MessageLines(message), kExitUsage, std::cout, outIsTerminal);
       return kExitUsage;
     }
     // Help and version as written; a usage error quotes the command line, so it is escaped.
@@ -221,7 +276,11 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
     std::ostringstream err;
     const int printed = app.exit(error, out, err);
     std::cout << (printed == 0 ? out.str() : ForDisplayOsText(out.str(), true));
-    std::cerr << ForDisplayOsText(err.str(), true);
+    const std::string message = ForDisplayOsText(err.str(), true);
+    std::cerr << message;
+    if (printed != 0 && jsonAsked()) {
+      PrintFailureJson(MessageLines(message), kExitUsage, std::cout, outIsTerminal);
+    }
     return printed == 0 ? kExitOk : kExitUsage;
   }
 

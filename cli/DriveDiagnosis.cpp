@@ -9,7 +9,9 @@ namespace {
 
 #ifdef _WIN32
 constexpr std::string_view kNeedsPrivilege = "access denied; reading S.M.A.R.T. data needs Administrator rights: run ovixsmart as Administrator";
+constexpr std::string_view kSearched = "looked for ATA and NVMe disks (PhysicalDrive0 to PhysicalDrive255)";
 #else
+constexpr std::string_view kSearched = "looked for SCSI/ATA disks (/dev/sd*) and NVMe controllers (/dev/nvme*)";
 constexpr std::string_view kNeedsPrivilege = "access denied; reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
 #endif
 
@@ -52,7 +54,9 @@ std::string DescribeRefusedCommand(int drive, const DriveProbe& probe, const std
 std::string DescribeNoDriveFound(const std::string& where, const DriveProbe& firstDrive) {
   std::string text = "no drive found";
   if (!where.empty()) text += " in " + where;
-  if (IsAccessDenied(firstDrive)) text += ": " + std::string(kNeedsPrivilege);
+  if (IsAccessDenied(firstDrive)) return text + ": " + std::string(kNeedsPrivilege);
+  // The machine's drives: say where they were looked for, and how to try the tool without any.
+  if (where.empty()) text += ": " + std::string(kSearched) + "; --sample shows the bundled sample drives";
   return text;
 }
 

@@ -22,7 +22,8 @@ inline DriveProbe ProbeDrive(int drive, const std::vector<ovix::platform::Device
 std::string DescribeUnreadableDrive(int drive, const DriveProbe& probe);
 // "drive N did not accept <what>", unless the drive could not be opened or was refused to us.
 std::string DescribeRefusedCommand(int drive, const DriveProbe& probe, const std::string& what);
-// "no drive found" with the cause when drive 0 was refused; `where` names a folder or is empty.
+// "no drive found" with the cause when drive 0 was refused; `where` names a folder, or is empty for
+// the machine's drives, which the message then says where it looked for.
 std::string DescribeNoDriveFound(const std::string& where, const DriveProbe& firstDrive);
 
 }  // namespace ovix::cli

@@ -44,8 +44,11 @@ void DriveSession::RequireDrives() {
                                      (nvmeDrives_.size() > 1 ? " to " + nvmeDrives_.back().Name : std::string()) +
                                      "), which list, show, metrics, track and watch read");
   }
-  const DriveProbe probe = ProbeDrive(0, ovix::platform::RequestLog());
-  throw CliError(kExitNoDrive, DescribeNoDriveFound(folder_, probe));
+  throw CliError(kExitNoDrive, DescribeNoDrive());
+}
+
+std::string DriveSession::DescribeNoDrive() {
+  return DescribeNoDriveFound(folder_, ProbeDrive(0, ovix::platform::RequestLog()));
 }
 
 void DriveSession::RequireAtaAccess() {

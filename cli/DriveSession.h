@@ -51,6 +51,9 @@ class DriveSession {
   // Fails with "no drive found" (and why) when discovery found no ATA drive; says so when there
   // are NVMe drives only.
   void RequireDrives();
+  // "no drive found" (in the folder, or where the machine's drives were looked for) with the cause
+  // when drive 0 was refused; for a session that found neither ATA nor NVMe drives.
+  std::string DescribeNoDrive();
   // Fails as RequireDrives does when discovery found no ATA drive because access to them was
   // denied; a listing of NVMe drives alone must not hide that.
   void RequireAtaAccess();

@@ -19,6 +19,12 @@ namespace {
 
 }  // namespace
 
+std::string DescribeFileError(const Exception& error) {
+  const auto* stream = dynamic_cast<const EStreamError*>(&error);
+  if (stream == nullptr || stream->SystemReason().empty()) return error.what();
+  return std::string(error.what()) + ": " + stream->SystemReason();
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail("cannot read", path, errno);
@@ -31,7 +37,7 @@ void ReplaceFileAtomically(const std::string& path, const std::string& contents)
   try {
     SaveBytesToFile(path, contents);
   } catch (const EStreamError& error) {
-    throw CliError(kExitFile, error.what());
+    throw CliError(kExitFile, DescribeFileError(error));
   }
 }
 

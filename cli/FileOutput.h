@@ -3,15 +3,21 @@
 
 #include <string>
 
+class Exception;
+
 namespace ovix::cli {
+
+// The framework's text of a file error as it is, then the system's reason when it gave one:
+// "Cannot create file /x/report.txt: No such file or directory".
+std::string DescribeFileError(const Exception& error);
 
 // Throws CliError (status 5) naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
 // Writes a hidden temporary file in the target's folder and renames it over the target, as the
 // component's own files are saved, so a reader (node_exporter's textfile collector) sees the old
-// file or the new one, never a part. Throws CliError (status 5) with the framework's message; the
-// target is then untouched.
+// file or the new one, never a part. Throws CliError (status 5) with the framework's message and
+// the system's reason; the target is then untouched.
 void ReplaceFileAtomically(const std::string& path, const std::string& contents);
 
 }  // namespace ovix::cli

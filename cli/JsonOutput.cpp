@@ -17,4 +17,13 @@ void PrintJson(const nlohmann::ordered_json& document, std::ostream& out, bool o
       << '\n';
 }
 
+void PrintFailureJson(const std::vector<std::string>& messages, int exitStatus, std::ostream& out,
+                      bool outIsTerminal) {
+  nlohmann::ordered_json document;
+  document["json_format_version"] = kJsonFormatVersion;
+  document["messages"] = messages;
+  document["exit_status"] = exitStatus;
+  PrintJson(document, out, outIsTerminal);
+}
+
 }  // namespace ovix::cli

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace ovix::cli {
 
@@ -15,5 +17,11 @@ constexpr int kJsonFormatVersion = 1;
 // Strings must be UTF-8 (drive strings through ToUtf8); a stray invalid byte becomes U+FFFD
 // instead of failing the command.
 void PrintJson(const nlohmann::ordered_json& document, std::ostream& out, bool outIsTerminal);
+
+// What a JSON command prints when it fails, so that a script always has one document to read:
+// {"json_format_version": 1, "messages": [...], "exit_status": N}. The messages are the lines
+// the tool wrote on standard error, without the "ovixsmart: " before them.
+void PrintFailureJson(const std::vector<std::string>& messages, int exitStatus, std::ostream& out,
+                      bool outIsTerminal);
 
 }  // namespace ovix::cli

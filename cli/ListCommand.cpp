@@ -18,6 +18,8 @@ int RunList(CommandContext& context) {
   OvixSmart& smart = session.Smart();
 
   if (context.options.Json) {
+    // Without any drive the run fails before anything is printed, and its one document says why.
+    if (session.NvmeDrives().empty()) session.RequireDrives();
     nlohmann::ordered_json drives = nlohmann::ordered_json::array();
     for (int number = 0; number < session.DriveCount(); ++number) {
       const OvixDriveInfo* drive = smart.GetDriveInfo(number);
@@ -36,11 +38,16 @@ int RunList(CommandContext& context) {
       entry["firmware"] = ToUtf8(drive.Firmware);
       drives.push_back(entry);
     }
-    // A script reads an empty list as such; the status still says that nothing was found.
     PrintJson(drives, context.out, context.outIsTerminal);
     context.out.flush();
-    if (session.NvmeDrives().empty()) session.RequireDrives();
-    session.RequireAtaAccess();
+    // NVMe drives listed while the ATA drives were refused: the list is the one document, and the
+    // refusal is said on standard error and in the status.
+    try {
+      session.RequireAtaAccess();
+    } catch (const CliError& error) {
+      context.err << "ovixsmart: " << ForDisplayOsText(error.what()) << '\n';
+      return error.Code();
+    }
     return kExitOk;
   }
 

@@ -5,6 +5,8 @@
 
 #include "Commands.h"
 #include "DriveText.h"
+#include "FileOutput.h"
+#include "JsonOutput.h"
 #include "SysUtils.h"
 #include "WatchCommand.h"
 
@@ -40,6 +42,7 @@ int RunCommand(CommandContext& context) {
 int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool outIsTerminal) {
   RequestTrace trace(options.Trace, err);
   int status = kExitOk;
+  std::string failure;  // as shown on a terminal
   try {
     if (options.Command == "watch") {
       // watch chooses and reloads its drive set itself, and discovers the drives every round.
@@ -54,12 +57,16 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
       status = RunCommand(context);
     }
   } catch (const CliError& error) {
-    err << "ovixsmart: " << ForDisplayOsText(error.what()) << '\n';
+    failure = ForDisplayOsText(error.what());
     status = error.Code();
   } catch (const Exception& error) {
     // The component's file errors: a report or last-values file that cannot be written or read.
-    err << "ovixsmart: " << ForDisplayOsText(error.what()) << '\n';
+    failure = ForDisplayOsText(DescribeFileError(error));
     status = kExitFile;
+  }
+  if (!failure.empty()) {
+    err << "ovixsmart: " << failure << '\n';
+    if (options.Json) PrintFailureJson({failure}, status, out, outIsTerminal);
   }
   out.flush();
   trace.Flush();

@@ -20,11 +20,11 @@ struct EventInfo {
 constexpr EventInfo kEvents[] = {
     {WatchEvent::Disappeared, "disappeared"},
     {WatchEvent::Unreadable, "unreadable"},
+    {WatchEvent::Returned, "returned"},
     {WatchEvent::Level, "level"},
     {WatchEvent::Threshold, "threshold"},
     {WatchEvent::SelfTestFailed, "selftest-failed"},
     {WatchEvent::Counter, "counter"},
-    {WatchEvent::Returned, "returned"},
     {WatchEvent::Reminder, "reminder"},
     {WatchEvent::SelfTestEnded, "selftest-ended"},
     {WatchEvent::FirstSeen, "first-seen"},
@@ -158,7 +158,13 @@ Assessment AssessDrive(const std::optional<DriveState> &previous, const DriveObs
       if (!good) AddThresholdCrossings(DriveState{}, seen, reasons);
     }
   } else {
-    if (!previous->Present) reasons.push_back({WatchEvent::Returned, kPriorityInfo, true, "back again"});
+    // A drive that went away may first be listed but unreadable (an NVMe controller being
+    // removed), be dropped from the list, or both; either way its return is one event.
+    if (!previous->Present) {
+      reasons.push_back({WatchEvent::Returned, kPriorityInfo, true, "back again"});
+    } else if (!previous->Readable && seen.Readable) {
+      reasons.push_back({WatchEvent::Returned, kPriorityInfo, true, "readable again"});
+    }
     if (!seen.Readable) {
       if (previous->Readable || !previous->Present) {
         reasons.push_back({WatchEvent::Unreadable, kPriorityError, true, "cannot be read"});

@@ -14,14 +14,17 @@ namespace ovix::cli {
 
 // Ordered by importance: a transition with several reasons is named after the
 // first of them.
+// A drive that comes back (found again, or readable again) is named `Returned`
+// before whatever else changed, so that a hook keyed on it sees every return
+// however the system showed the drive's absence.
 enum class WatchEvent {
   Disappeared,
   Unreadable,
+  Returned,
   Level,
   Threshold,
   SelfTestFailed,
   Counter,
-  Returned,
   Reminder,
   SelfTestEnded,  // a test watch started ended without failing
   FirstSeen,

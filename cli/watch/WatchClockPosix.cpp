@@ -62,7 +62,19 @@ SystemWatchClock::~SystemWatchClock() {
 
 EpochSeconds SystemWatchClock::Now() { return static_cast<EpochSeconds>(std::time(nullptr)); }
 
-WakeReason SystemWatchClock::SleepUntil(EpochSeconds deadline) {
+MonotonicTime SystemWatchClock::Monotonic() {
+  timespec now{};
+  // CLOCK_BOOTTIME goes on while the machine sleeps, so a round that fell due during a suspend
+  // starts on resume rather than a whole interval later.
+#ifdef CLOCK_BOOTTIME
+  clock_gettime(CLOCK_BOOTTIME, &now);
+#else
+  clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+  return MonotonicTime(static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+}
+
+WakeReason SystemWatchClock::SleepUntil(MonotonicTime deadline) {
   for (;;) {
     Drain();
     if (gStop) return WakeReason::Stop;
@@ -70,11 +82,10 @@ WakeReason SystemWatchClock::SleepUntil(EpochSeconds deadline) {
       gHangup = 0;
       return WakeReason::Hangup;
     }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const long long left = (static_cast<long long>(deadline) - now.tv_sec) * 1000 - now.tv_nsec / 1000000;
+    const long long left = (deadline - Monotonic()).count();
     if (left <= 0) return WakeReason::Timeout;
-    // At most a minute at a time, so a wall-clock change is noticed soon.
+    // poll's timeout does not count a suspend; waking at least once a minute keeps a sleep that a
+    // suspend interrupted from running on past its deadline.
     pollfd waiting{gPipe[0], POLLIN, 0};
     poll(&waiting, 1, static_cast<int>(left < 60000 ? left : 60000));
   }

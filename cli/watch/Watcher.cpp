@@ -140,19 +140,29 @@ RoundResult Watcher::RunRound() {
   }
   HandleMissing(seenKeys, now);
   if (metrics) WriteMetrics(*metrics);
+  // A round without drives says so once, until drives are found again.
+  if (result.Drives == 0 && !noDriveReported_) services_.Log.Write(kPriorityError, session.DescribeNoDrive());
+  noDriveReported_ = result.Drives == 0;
   services_.Log.Write(kPriorityDebug, "round done: " + std::to_string(result.Drives) + " drives");
   return result;
 }
 
 int Watcher::Run() {
+  const MonotonicTime interval = std::chrono::seconds(settings_.IntervalSeconds);
+  MonotonicTime started = services_.Clock.Monotonic();
   for (;;) {
-    const EpochSeconds started = services_.Clock.Now();
     const RoundResult round = RunRound();
     if (round.Abandoned) return kExitOk;
     if (settings_.Once) return round.Drives == 0 ? kExitNoDrive : LevelExitStatus(round.Worst);
-    const WakeReason wake = services_.Clock.SleepUntil(started + settings_.IntervalSeconds);
+    const MonotonicTime next = NextRoundStart(started, interval, services_.Clock.Monotonic());
+    const WakeReason wake = services_.Clock.SleepUntil(next);
     if (wake == WakeReason::Stop) return kExitOk;
-    if (wake == WakeReason::Hangup) services_.Log.Write(kPriorityInfo, "hang-up: starting a round now");
+    if (wake == WakeReason::Hangup) {
+      services_.Log.Write(kPriorityInfo, "hang-up: starting a round now");
+      started = services_.Clock.Monotonic();
+    } else {
+      started = next;
+    }
   }
 }
 

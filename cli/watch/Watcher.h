@@ -77,6 +77,7 @@ class Watcher {
   std::set<std::string> notedOnce_;           // other things reported once per run
   std::string sourceProblem_;                 // the drive-folder problem reported last
   bool metricsFailing_ = false;               // the last metrics write failed (reported once)
+  bool noDriveReported_ = false;              // the last round found no drive, and said so
 };
 
 // Exit-status order of levels for --once: good < caution < unknown < bad.

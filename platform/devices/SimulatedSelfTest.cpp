@@ -60,7 +60,10 @@ bool SimulatedSelfTest::Execute(std::uint8_t subcommand, AtaSector& data) {
     case SubcommandAction::OfflineRoutine:
       return true;
     case SubcommandAction::Abort:
-      if (running_) Finish(kStatusAbortedByHost, data);
+      // A test the profile shows in progress stops too, as one this drive started does.
+      if (running_ || data[offsetof(SmartDataSector, SelfTestStatus)] >> 4 == kStatusInProgress) {
+        Finish(kStatusAbortedByHost, data);
+      }
       return true;
     case SubcommandAction::RunCaptive:
       // A captive test holds the command until it is over, and reports a failure as an abort.

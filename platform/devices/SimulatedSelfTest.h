@@ -15,7 +15,8 @@ class SimulatedSelfTest {
 
   // Carries out one EXECUTE OFF-LINE IMMEDIATE sub-command against the drive's data sector.
   // False when the drive aborts the command (unknown sub-command, a kind its capabilities do not
-  // offer, a captive test that failed).
+  // offer, a captive test that failed). An abort ends a running test, whether this drive started
+  // it or its profile shows it in progress, with status 1 (aborted by the host).
   bool Execute(std::uint8_t subcommand, AtaSector& data);
   // Called before every data-sector read is answered: a running test moves on by one read.
   void AdvanceBeforeRead(AtaSector& data);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 #include "Classes.h"
 #include "SaveTemporary.h"
@@ -47,8 +48,8 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 // The file a name leads to: symbolic links are followed, so that a link stays and the file it
-// names is the one replaced, as writing through the link would do. False for a chain of links
-// that does not end.
+// names is the one replaced, as writing through the link would do. False, with errno set, for a
+// chain of links that does not end or a link that cannot be read.
 bool FollowLinks(const std::string& fileName, std::string& target) {
   constexpr int kMaxLinks = 40;  // the kernel's own limit for one path
   target = fileName;
@@ -57,11 +58,15 @@ bool FollowLinks(const std::string& fileName, std::string& target) {
     if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
     char link[PATH_MAX];
     const ssize_t length = readlink(target.c_str(), link, sizeof link);
-    if (length <= 0 || static_cast<std::size_t>(length) == sizeof link) return false;
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof link) {
+      if (length > 0) errno = ENAMETOOLONG;
+      return false;
+    }
     const std::string next(link, static_cast<std::size_t>(length));
     const std::size_t slash = target.rfind('/');
     target = next.front() == '/' || slash == std::string::npos ? next : target.substr(0, slash + 1) + next;
   }
+  errno = ELOOP;
   return false;
 }
 
@@ -71,6 +76,10 @@ bool IsSpecialFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
+// The system's words for the error of the call that just failed; read before anything else can
+// change errno.
+std::string SystemReason(int error) { return error == 0 ? std::string() : std::strerror(error); }
+
 }  // namespace
 
 void TStringList::LoadFromFile(const std::string& fileName) {
@@ -78,15 +87,23 @@ void TStringList::LoadFromFile(const std::string& fileName) {
   // to read (a pipe or a device may never end).
   FileDescriptor file(open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
-  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw EFOpenError("Cannot open file " + fileName);
+  if (file.Get() < 0 || fstat(file.Get(), &info) != 0) {
+    const int error = errno;
+    throw EFOpenError("Cannot open file " + fileName, SystemReason(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw EFOpenError("Cannot open file " + fileName,
+                      S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : std::string("Not a regular file"));
   }
   std::string content;
   char buffer[65536];
   for (;;) {
     const ssize_t got = read(file.Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EReadError("Stream read error");
+    if (got < 0) {
+      const int error = errno;
+      throw EReadError("Stream read error", SystemReason(error));
+    }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
   }
@@ -96,19 +113,26 @@ void TStringList::LoadFromFile(const std::string& fileName) {
 
 void SaveBytesToFile(const std::string& fileName, const std::string& bytes) {
   std::string target;
-  if (!FollowLinks(fileName, target)) throw EFCreateError("Cannot create file " + fileName);
+  const auto cannotCreate = [&fileName](int error) {
+    return EFCreateError("Cannot create file " + fileName, SystemReason(error));
+  };
+  const auto cannotWrite = [](int error) { return EWriteError("Stream write error", SystemReason(error)); };
+  if (!FollowLinks(fileName, target)) throw cannotCreate(errno);
 
   // A pipe or a device has no content to keep and must not be swapped for a plain file.
   if (IsSpecialFile(target)) {
     FileDescriptor stream(open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (stream.Get() < 0) throw EFCreateError("Cannot create file " + fileName);
+    if (stream.Get() < 0) throw cannotCreate(errno);
+    errno = 0;
     const bool written = WriteAll(stream.Get(), bytes);
-    if (!stream.Close() || !written) throw EWriteError("Stream write error");
+    const int writeError = errno;
+    if (!written) throw cannotWrite(writeError);
+    if (!stream.Close()) throw cannotWrite(errno);
     return;
   }
 
   SaveTemporary file(target);
-  if (!file.IsOpen()) throw EFCreateError("Cannot create file " + fileName);
+  if (!file.IsOpen()) throw cannotCreate(errno);
 
   // A file that is replaced keeps its permission bits.
   struct stat previous {};
@@ -116,8 +140,9 @@ void SaveBytesToFile(const std::string& fileName, const std::string& bytes) {
     fchmod(file.Descriptor(), previous.st_mode & 07777);
   }
 
-  if (!file.WriteAndSync(bytes)) throw EWriteError("Stream write error");
-  if (!file.ReplaceTarget()) throw EFCreateError("Cannot create file " + fileName);
+  errno = 0;
+  if (!file.WriteAndSync(bytes)) throw cannotWrite(errno);
+  if (!file.ReplaceTarget()) throw cannotCreate(errno);
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const { SaveBytesToFile(fileName, GetText()); }

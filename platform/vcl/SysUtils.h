@@ -4,14 +4,25 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // Base of every framework exception; what() is the system's text.
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
+// A file or stream failure. what() is the framework's own text; the system's reason for it
+// ("No such file or directory"), when one is known, is kept beside it for hosts that show it.
 class EStreamError : public Exception {
+ public:
   using Exception::Exception;
+  EStreamError(const std::string& message, std::string systemReason)
+      : Exception(message), systemReason_(std::move(systemReason)) {}
+  // Empty when the system gave no reason.
+  const std::string& SystemReason() const { return systemReason_; }
+
+ private:
+  std::string systemReason_;
 };
 class EFOpenError : public EStreamError {  // "Cannot open file %s"
   using EStreamError::EStreamError;

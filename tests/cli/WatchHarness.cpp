@@ -33,11 +33,13 @@ WatchHarness::WatchHarness(cli::EpochSeconds start, cli::WatchSettings settings,
 
 WatchHarness::~WatchHarness() = default;
 
-void WatchHarness::Put(const std::string& file, const TestDrive& drive) {
+void WatchHarness::Put(const std::string& file, const TestDrive& drive) { PutProfile(file, drive.Json()); }
+
+void WatchHarness::PutProfile(const std::string& file, const std::string& profile) {
   // Written beside and renamed, as an editor does, so a round never sees half a profile. (The
   // C library's rename does not replace a file on Windows; the standard library's does.)
   const std::string hidden = driveDir_.File("." + file + ".new");
-  WriteFileBytes(hidden, drive.Json());
+  WriteFileBytes(hidden, profile);
   std::filesystem::rename(hidden, driveDir_.File(file));
 }
 
@@ -63,6 +65,8 @@ void WatchHarness::RunUntil(cli::EpochSeconds until) {
   clock_.AllowSleeps(static_cast<int>(rounds - 1));
   watcher_->Run();
 }
+
+int WatchHarness::RunLoop() { return watcher_->Run(); }
 
 std::vector<std::string> WatchHarness::TakeLog() {
   const std::string text = logText_.str().substr(logTaken_);

@@ -2,6 +2,7 @@
 // rounds run at once, the folder can be rewritten between them, and the log is kept as lines.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,25 +22,51 @@
 
 namespace ovix::testing {
 
-// Time moves only when the watcher sleeps: straight to the deadline, also when the sleep is the
-// last one allowed and ends the loop, so that the next loop starts one interval later.
+// Time moves when the watcher sleeps: straight to the deadline, also when the sleep is the last
+// one allowed and ends the loop, so that the next loop starts one interval later. A test can make
+// drive reads take time too: each poll for a stop request between drives spends the next queued
+// cost. The wall clock and the monotonic clock move together; Set() moves the wall clock alone,
+// as a clock change does.
 class SimulatedClock : public cli::WatchClock {
  public:
-  explicit SimulatedClock(cli::EpochSeconds start) : now_(start) {}
-  cli::EpochSeconds Now() override { return now_; }
-  cli::WakeReason SleepUntil(cli::EpochSeconds deadline) override {
-    if (deadline > now_) now_ = deadline;
+  explicit SimulatedClock(cli::EpochSeconds start) : wall_(std::chrono::seconds(start)) {}
+  cli::EpochSeconds Now() override {
+    return std::chrono::duration_cast<std::chrono::seconds>(wall_).count();
+  }
+  cli::MonotonicTime Monotonic() override { return monotonic_; }
+  cli::WakeReason SleepUntil(cli::MonotonicTime deadline) override {
+    if (deadline > monotonic_) Advance(deadline - monotonic_);
     if (sleepsLeft_ == 0) return cli::WakeReason::Stop;
     --sleepsLeft_;
+    wakes_.push_back(monotonic_);
     return cli::WakeReason::Timeout;
   }
-  bool StopRequested() override { return false; }
-  void Set(cli::EpochSeconds now) { now_ = now; }
+  bool StopRequested() override {
+    if (!readCosts_.empty()) {
+      Advance(readCosts_.front());
+      readCosts_.erase(readCosts_.begin());
+    }
+    return false;
+  }
+  void Set(cli::EpochSeconds now) { wall_ = std::chrono::seconds(now); }
+  void SetMonotonic(cli::MonotonicTime now) { monotonic_ = now; }
   void AllowSleeps(int count) { sleepsLeft_ = count; }
+  void QueueReadCosts(std::vector<cli::MonotonicTime> costs) { readCosts_ = std::move(costs); }
+  // The monotonic times at which sleeps ended with a timeout: the starts of the rounds after the
+  // first.
+  const std::vector<cli::MonotonicTime>& Wakes() const { return wakes_; }
 
  private:
-  cli::EpochSeconds now_;
+  void Advance(cli::MonotonicTime by) {
+    wall_ += by;
+    monotonic_ += by;
+  }
+
+  cli::MonotonicTime wall_;
+  cli::MonotonicTime monotonic_{0};
   int sleepsLeft_ = 0;
+  std::vector<cli::MonotonicTime> readCosts_;
+  std::vector<cli::MonotonicTime> wakes_;
 };
 
 // A drive profile with the attributes the health rules look at.
@@ -64,6 +91,8 @@ class WatchHarness {
 
   // Writes the drive's profile as `file` (drive order is file-name order), atomically.
   void Put(const std::string& file, const TestDrive& drive);
+  // The same for a profile of any kind (an NVMe drive's).
+  void PutProfile(const std::string& file, const std::string& profile);
   void Remove(const std::string& file);
 
   // Makes a watcher (again: a restart) over the same folders.
@@ -72,6 +101,8 @@ class WatchHarness {
   cli::RoundResult Round();
   // The watcher's own loop, rounds an interval apart, for every round time before `until`.
   void RunUntil(cli::EpochSeconds until);
+  // The watcher's own loop until the clock's allowed sleeps run out; its exit status.
+  int RunLoop();
 
   // Log lines written since the last call.
   std::vector<std::string> TakeLog();

@@ -291,7 +291,8 @@ TEST(SelfTest, AFailedLastSelfTestEndsWithTheBadHealthStatus) {
 TEST(SelfTest, AbortSendsTheAbortSubcommand) {
   const ToolRun run = RunOvixSmart({"--sample", "-d", "3", "--trace", "selftest", "abort"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out.rfind("Aborted the self-test on drive 3.\n", 0), 0u) << run.Out;
+  // The sample drive shows a test in progress; once aborted it reports status 1, aborted by the host.
+  EXPECT_EQ(run.Out, "Aborted the self-test on drive 3.\nError: Aborted by host\n");
   // EXECUTE OFF-LINE IMMEDIATE (features D4h) with sub-command 7Fh in LBA low.
   EXPECT_NE(run.Err.find("features=D4 count=01 number=7F cyl_low=4F cyl_high=C2"), std::string::npos) << run.Err;
 }

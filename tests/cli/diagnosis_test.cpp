@@ -44,7 +44,19 @@ TEST(DriveDiagnosis, EachCauseHasItsMessage) {
     EXPECT_EQ(DescribeRefusedCommand(1, c.probe, "the short self-test"), c.refused);
     EXPECT_EQ(DescribeNoDriveFound("/x", c.probe), c.noDrive);
   }
-  EXPECT_EQ(DescribeNoDriveFound("", {false, ERROR_FILE_NOT_FOUND, false}), "no drive found");
+}
+
+// Without a folder the message names what was searched on the machine and offers the samples,
+// unless the cause is known.
+TEST(DriveDiagnosis, NoDriveOnTheMachineSaysWhereItLooked) {
+#ifdef _WIN32
+  const std::string searched = "looked for ATA and NVMe disks (PhysicalDrive0 to PhysicalDrive255)";
+#else
+  const std::string searched = "looked for SCSI/ATA disks (/dev/sd*) and NVMe controllers (/dev/nvme*)";
+#endif
+  EXPECT_EQ(DescribeNoDriveFound("", {false, ERROR_FILE_NOT_FOUND, false}),
+            "no drive found: " + searched + "; --sample shows the bundled sample drives");
+  EXPECT_EQ(DescribeNoDriveFound("", {false, ERROR_ACCESS_DENIED, false}), "no drive found: " + kNeedsRoot);
 }
 
 TEST(DriveDiagnosis, RequestsCountOnlyOnTheDrivesOwnPathAndOnlyWhenDenied) {

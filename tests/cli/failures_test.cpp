@@ -1,4 +1,5 @@
-// Every failure the tool reports: its exit status and its one-line message on standard error.
+// Every failure the tool reports: its exit status and its one-line message on standard error (with
+// --json, also a JSON document on standard output).
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #endif
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "TestDrives.h"
 #include "ToolRunner.h"
@@ -60,6 +62,13 @@ struct Case {
   std::string message;  // the whole of standard error, or its start when it ends in "..."
 };
 
+// The system's reason after a file error; Windows words it in its own way.
+#ifdef _WIN32
+const std::string kNoSuchFolder = "...";
+#else
+const std::string kNoSuchFolder = "No such file or directory\n";
+#endif
+
 const Case kCases[] = {
     {"no command", {"--sample"}, 1, "A subcommand is required\n..."},
     {"unknown command", {"--sample", "frobnicate"}, 1, "ovixsmart: unknown command 'frobnicate'\n..."},
@@ -108,9 +117,19 @@ const Case kCases[] = {
     {"tracking a drive without serial", {"--drives", "{no-serial}", "track", "--state-dir", "{empty}"}, 2,
      "ovixsmart: drive 0 reports no serial number, so it cannot be tracked\n"},
     {"report file that cannot be created", {"--sample", "report", "-o", "{empty}/nowhere/r.txt"}, 5,
-     "ovixsmart: Cannot create file {empty}/nowhere/r.txt\n"},
+     "ovixsmart: Cannot create file {empty}/nowhere/r.txt: " + kNoSuchFolder},
     {"metrics file that cannot be written", {"--sample", "metrics", "-o", "{empty}/nowhere/m.prom"}, 5,
-     "ovixsmart: Cannot create file {empty}/nowhere/m.prom\n"},
+     "ovixsmart: Cannot create file {empty}/nowhere/m.prom: " + kNoSuchFolder},
+#ifndef _WIN32  // the system's reasons as POSIX systems word them
+    {"report into a folder's place", {"--sample", "report", "-o", "{empty}"}, 5,
+     "ovixsmart: Cannot create file {empty}: Is a directory\n"},
+    {"metrics into a folder's place", {"--sample", "metrics", "-o", "{empty}"}, 5,
+     "ovixsmart: Cannot create file {empty}: Is a directory\n"},
+#endif
+#ifdef __linux__  // sysfs refuses new files even to root
+    {"report where creating files is not permitted", {"--sample", "report", "-o", "/sys/ovixsmart-report.txt"}, 5,
+     "ovixsmart: Cannot create file /sys/ovixsmart-report.txt: Permission denied\n"},
+#endif
 };
 
 TEST(Failures, StatusAndMessage) {
@@ -129,6 +148,43 @@ TEST(Failures, StatusAndMessage) {
     }
     EXPECT_EQ(run.Out, "");
   }
+}
+
+// A JSON command that fails prints one JSON document, with the messages it wrote on standard
+// error and its exit status, so that a script always has a document to read.
+TEST(Failures, JsonCommandsPrintADocumentWhenTheyFail) {
+  const DriveFolders folders;
+  struct JsonCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> messages;
+  };
+  const JsonCase kJsonCases[] = {
+      {"list without drives", {"--drives", "{empty}", "list", "--json"}, 2, {"no drive found in {empty}"}},
+      {"show without drives", {"--drives", "{empty}", "show", "--json"}, 2, {"no drive found in {empty}"}},
+      {"show of an unreadable drive", {"--drives", "{unreadable}", "show", "--json"}, 2,
+       {"drive 0 does not answer S.M.A.R.T. requests"}},
+      {"show of a drive out of range", {"--sample", "-d", "9", "show", "--json"}, 2,
+       {"drive 9 out of range: 5 drives found (0..4)"}},
+      {"show with an unknown option", {"--sample", "show", "--json", "-x"}, 1,
+       {"The following argument was not expected: -x", "Run with --help for more information."}},
+  };
+  for (const JsonCase& c : kJsonCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) arguments.push_back(folders.Expand(argument));
+    const ToolRun run = RunOvixSmart(arguments);
+    EXPECT_EQ(run.Status, c.status);
+    nlohmann::json messages = nlohmann::json::array();
+    for (const std::string& message : c.messages) messages.push_back(folders.Expand(message));
+    const nlohmann::json expected = {{"json_format_version", 1}, {"messages", messages}, {"exit_status", c.status}};
+    EXPECT_EQ(nlohmann::json::parse(run.Out, nullptr, false), expected) << run.Out;
+    EXPECT_EQ(run.Out.find('\n'), run.Out.size() - 1) << "one compact line into a pipe";
+    EXPECT_NE(run.Err.find(folders.Expand(c.messages.front())), std::string::npos) << run.Err;
+  }
+  const ToolRun text = RunOvixSmart({"--drives", folders.Expand("{empty}"), "show"});
+  EXPECT_EQ(text.Out, "") << "without --json a failure prints nothing on standard output";
 }
 
 TEST(Failures, MetricsStillWritesWhatItKnowsWhenNoDriveCanBeRead) {

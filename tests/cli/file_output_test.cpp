@@ -65,6 +65,9 @@ TEST(ReplaceFileAtomically, AMissingFolderFailsWithFileStatusAndTheTargetsName) 
   } catch (const CliError& error) {
     EXPECT_EQ(error.Code(), kExitFile);
     EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
+#ifndef _WIN32
+    EXPECT_EQ(std::string(error.what()), "Cannot create file " + target + ": No such file or directory");
+#endif
   }
 }
 
@@ -73,7 +76,14 @@ TEST(ReplaceFileAtomically, AFolderInTheTargetsPlaceIsLeftAsItWas) {
   const std::string target = dir.File("taken");
   fs::create_directory(target);
   WriteFileBytes(target + "/inside", "kept");
-  EXPECT_THROW(ReplaceFileAtomically(target, "x\n"), CliError);
+  try {
+    ReplaceFileAtomically(target, "x\n");
+    ADD_FAILURE() << "no error";
+  } catch (const CliError& error) {
+#ifndef _WIN32
+    EXPECT_EQ(std::string(error.what()), "Cannot create file " + target + ": Is a directory");
+#endif
+  }
   EXPECT_EQ(ReadFileBytes(target + "/inside"), "kept");
   EXPECT_EQ(EntriesIn(dir.Path()), 1) << "the temporary file must be removed";
 }

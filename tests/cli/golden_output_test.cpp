@@ -59,6 +59,24 @@ TEST(GoldenOutput, HelpListsEveryCommandAndExitStatus) {
   }
 }
 
+// A command's help lists the options that go before the command too, and leaves the exit statuses
+// to the main help.
+TEST(GoldenOutput, CommandHelpShowsTheGlobalOptionsAndNotTheExitStatuses) {
+  for (const char* command : {"list", "show", "report", "csv", "selftest", "selftest-status", "track", "watch",
+                              "metrics"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = RunOvixSmart({command, "--help"});
+    EXPECT_EQ(run.Status, 0);
+    const std::size_t global = run.Out.find("\nGlobal options (before the command):\n");
+    ASSERT_NE(global, std::string::npos) << run.Out;
+    for (const char* option : {"--sample", "--drives", "-d,--drive", "--warning-limit", "--trace"}) {
+      EXPECT_NE(run.Out.find(option, global), std::string::npos) << option;
+    }
+    EXPECT_EQ(run.Out.find("Exit status:"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Exit statuses: ovixsmart --help, or man ovixsmart.\n"), std::string::npos);
+  }
+}
+
 TEST(GoldenOutput, VersionComesFromTheProjectVersionInBothSpellings) {
   for (const char* flag : {"--version", "-V"}) {
     const ToolRun version = RunOvixSmart({flag});

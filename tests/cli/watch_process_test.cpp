@@ -86,10 +86,27 @@ TEST(WatchProcess, OnceOnTheSamplesAndAQuietSecondRound) {
   EXPECT_EQ(second.Err, "") << "a quiet round logs nothing";
 }
 
+TEST(WatchProcess, OnceWithoutDrivesSaysWhereItFoundNone) {
+  TempDir drives;
+  TempDir state;
+  const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "watch", "--once", "--state-dir", state.Path()});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "<3>no drive found in " + drives.Path() + "\n");
+}
+
+TEST(WatchProcess, TheIntervalIsOneSecondToADay) {
+  for (const char* interval : {"0", "86401"}) {
+    const ToolRun run = RunOvixSmart({"--sample", "watch", "--interval", interval});
+    EXPECT_EQ(run.Status, 1) << interval;
+    EXPECT_EQ(run.Err.rfind("--interval: must be 1 to 86400 seconds\n", 0), 0u) << run.Err;
+  }
+}
+
 TEST(WatchProcess, UsageErrors) {
   const std::vector<std::vector<std::string>> kCases = {
       {"--sample", "watch", "--interval", "-1"},
       {"--sample", "watch", "--interval", "1.5"},
+      {"--sample", "watch", "--interval", "0"},
       {"--sample", "watch", "--exec-timeout", "0"},
       {"--sample", "watch", "--remind", "x"},
       {"--sample", "watch", "--self-test", "short@daily/25:00"},
@@ -135,6 +152,21 @@ TEST_F(WatchSignals, TermAndIntEndTheSleepWithStatusZeroWithinASecond) {
   }
 }
 
+// Rounds one second apart: in 3.5 s after the first, three or four more (the schedule once worked
+// in whole seconds of a coarse clock, and ran about two rounds a second).
+TEST_F(WatchSignals, RoundsComeOneIntervalApart) {
+  BackgroundTool watch(Arguments({"--interval", "1", "-v"}), output.Path());
+  ASSERT_TRUE(watch.WaitForError("round done", 30)) << watch.Err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(5.0), 0) << watch.Err();
+  const std::string log = watch.Err();
+  int rounds = 0;
+  for (std::size_t at = log.find("round done"); at != std::string::npos; at = log.find("round done", at + 1)) ++rounds;
+  EXPECT_GE(rounds, 3) << log;
+  EXPECT_LE(rounds, 5) << log;
+}
+
 TEST_F(WatchSignals, TermWhileTheProgramHangsStopsBoth) {
   TempDir scripts;
   const std::string program = Script(scripts, "hangs", "echo $$ > \"$0.pid\"\nexec sleep 60\n");
@@ -171,7 +203,8 @@ TEST_F(WatchSignals, HangUpStartsARoundAtOnce) {
 }
 
 // Rounds back to back while the drive flips between two states, so that nearly every round
-// rewrites the state file; a SIGKILL at a random moment must leave a whole file, old or new.
+// rewrites the state file; a SIGKILL at a random moment must leave a whole file, old or new. Each
+// flip comes with a hang-up, which starts the next round at once.
 TEST_F(WatchSignals, KillWhileStateIsWrittenLeavesTheOldOrTheNewFile) {
   TestDrive flip = Bad();
   flip.Serial = "SERIAL-A";
@@ -179,26 +212,29 @@ TEST_F(WatchSignals, KillWhileStateIsWrittenLeavesTheOldOrTheNewFile) {
   std::mt19937 random(20261216);
   int written = 0;
   for (int attempt = 0; attempt < 10; ++attempt) {
+    BackgroundTool watch(Arguments({"--interval", "1"}), output.Path());
+    // Its signal handlers are in place once it says what it watches.
+    EXPECT_TRUE(watch.WaitForError("watching ", 30)) << watch.Err();
     std::atomic<bool> stop{false};
     std::thread flipper([&] {
       for (int i = 0; !stop; ++i) {
         WriteFileBytes(drives.File(".new"), versions[i % 2]);
         fs::rename(drives.File(".new"), drives.File("0.json"));
+        watch.Signal(SIGHUP);
         std::this_thread::sleep_for(std::chrono::microseconds(300));
       }
     });
-    {
-      BackgroundTool watch(Arguments({"--interval", "0"}), output.Path());
-      // Killed only once rounds see the drive change, so that state writes are under way; on a
-      // busy machine the first rounds can take longer than the random delay below.
-      // (No ASSERT here: it would leave the flipper thread running.)
-      EXPECT_TRUE(watch.WaitForError("level ", 30)) << "the drive never changed between rounds: " << watch.Err();
-      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
-      watch.Signal(SIGKILL);
-      EXPECT_EQ(watch.Wait(5), 128 + SIGKILL) << watch.Err();
-    }
+    // Killed only once rounds see the drive change, so that state writes are under way; on a
+    // busy machine the first rounds can take longer than the random delay below.
+    // (No ASSERT here: it would leave the flipper thread running.)
+    EXPECT_TRUE(watch.WaitForError("level ", 30)) << "the drive never changed between rounds: " << watch.Err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
+    // The flipper stops first, so that no hang-up can reach another process once this one is gone;
+    // the round its last hang-up started is still writing.
     stop = true;
     flipper.join();
+    watch.Signal(SIGKILL);
+    EXPECT_EQ(watch.Wait(5), 128 + SIGKILL) << watch.Err();
     for (const auto& entry : fs::directory_iterator(state.Path())) {
       const std::string name = entry.path().filename().string();
       if (name.starts_with('.')) continue;  // a temporary the kill cut short; never read

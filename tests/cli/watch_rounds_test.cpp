@@ -116,7 +116,7 @@ TEST(WatchRounds, TransitionsOfDrivesRewrittenBetweenRounds) {
   b.Unreadable = false;
   watch.Put("1.json", b);
   watch.Round();
-  ExpectLog(watch, {"^<6>" + driveB + "level unknown -> good$"});
+  ExpectLog(watch, {"^<6>" + driveB + "readable again; level unknown -> good$"});
 
   if (!runsPrograms) return;
   EXPECT_EQ(Lines(ReadFileBytes(calls)), (std::vector<std::string>{
@@ -126,8 +126,57 @@ TEST(WatchRounds, TransitionsOfDrivesRewrittenBetweenRounds) {
                                              "disappeared 1 SERIAL-B good good",
                                              "returned 1 SERIAL-B good good",
                                              "unreadable 1 SERIAL-B unknown good",
-                                             "level 1 SERIAL-B good unknown",
+                                             "returned 1 SERIAL-B good unknown",
                                          }));
+}
+
+// A hot-unplugged NVMe controller that comes back is `returned` however the kernel showed it gone:
+// dropped from the list at once (Linux 6.1), listed but unreadable and then dropped (6.12), or
+// listed but unreadable until it answers again.
+TEST(WatchRounds, AnNvmeControllerBackAfterAnUnplugIsReturnedWhateverTheWayItWent) {
+  const std::string healthy = R"({"kind": "nvme", "model": "NV DISK", "serial": "HOT1"})";
+  const std::string unopenable = R"({"kind": "nvme", "model": "NV DISK", "serial": "HOT1", "fail": ["open"]})";
+  const std::string drive = R"(^<6>nvme0 \(NV DISK, serial HOT1\): )";
+  struct Shape {
+    const char* Name;
+    std::vector<const std::string*> Away;  // the profile of each round while it is away; null: not listed
+    std::string Back;                      // the log line of its return
+  };
+  const Shape kShapes[] = {
+      {"dropped from the list", {nullptr}, drive + "back again$"},
+      {"unreadable, then dropped", {&unopenable, nullptr}, drive + "back again; level unknown -> good$"},
+      {"unreadable until it answers", {&unopenable, &unopenable}, drive + "readable again; level unknown -> good$"},
+  };
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.Name);
+    TempDir scripts;
+    const std::string calls = scripts.File("calls");
+#ifdef _WIN32
+    const std::string program;
+#else
+    const std::string program = Script(scripts, "record", "echo \"$OVIXSMART_EVENT\" >> " + calls + "\n");
+#endif
+    WatchHarness watch(kMonday, Every30Minutes(), program);
+    watch.PutProfile("0.json", healthy);
+    watch.Start();
+    watch.Round();
+    ExpectLog(watch, {drive + "first seen, good$"});
+    for (const std::string* away : shape.Away) {
+      if (away == nullptr) {
+        watch.Remove("0.json");
+      } else {
+        watch.PutProfile("0.json", *away);
+      }
+      watch.Round();
+      watch.TakeLog();
+    }
+    watch.PutProfile("0.json", healthy);
+    watch.Round();
+    ExpectLog(watch, {shape.Back});
+    if (!program.empty()) {
+      EXPECT_EQ(Lines(ReadFileBytes(calls)).back(), "returned");
+    }
+  }
 }
 
 TEST(WatchRounds, StateCarriesTransitionsAcrossARestart) {
@@ -150,7 +199,16 @@ TEST(WatchRounds, StateCarriesTransitionsAcrossARestart) {
   watch.Remove("0.json");
   watch.Start();
   watch.Round();
-  ExpectLog(watch, {"^<4>drive 0 .*gone"});
+  ExpectLog(watch, {"^<4>drive 0 .*gone", "^<3>no drive found in "});
+  // A round without drives says so once, until drives are found again.
+  watch.Round();
+  ExpectLog(watch, {});
+  watch.Put("0.json", a);
+  watch.Round();
+  ExpectLog(watch, {"^<6>drive 0 .*back again$"});
+  watch.Remove("0.json");
+  watch.Round();
+  ExpectLog(watch, {"^<4>drive 0 .*gone", "^<3>no drive found in "});
 }
 
 TEST(WatchRounds, ADamagedStateFileIsReportedOnceAndOnlyItsDriveStartsFresh) {

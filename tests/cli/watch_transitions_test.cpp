@@ -108,7 +108,7 @@ TEST(WatchTransitions, DrivesThatGoComeBackOrStopAnswering) {
       {"back, unchanged", {}, {false, WatchEvent::Returned, 6, true, "back again"}},
       {"unreadable", {.Readable = false}, {false, WatchEvent::Unreadable, 3, true, "cannot be read"}},
       {"still unreadable", {.Readable = false}, {}},
-      {"readable again", {}, {false, WatchEvent::Level, 6, true, "level unknown -> good"}},
+      {"readable again", {}, {false, WatchEvent::Returned, 6, true, "readable again; level unknown -> good"}},
       {"gone again", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, ""}},
       {"back but unreadable",
        {.Readable = false},
@@ -116,7 +116,13 @@ TEST(WatchTransitions, DrivesThatGoComeBackOrStopAnswering) {
       {"gone while unreadable", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, ""}},
       {"back and bad",
        {.Level = kBad},
-       {false, WatchEvent::Level, 3, true, "level unknown -> bad: the verdict's reason; back again"}},
+       {false, WatchEvent::Returned, 3, true, "back again; level unknown -> bad: the verdict's reason"}},
+      {"unreadable on its way out", {.Readable = false}, {false, WatchEvent::Unreadable, 3, true, "cannot be read"}},
+      {"then gone", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, ""}},
+      {"back with a grown counter",
+       {.Reallocated = 3},
+       {false, WatchEvent::Returned, 4, true,
+        "back again; level unknown -> good; Reallocated Sector Count (5) grew 0 -> 3"}},
   });
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The JSON of `ovixsmart list --json` and `show --json` follows the schemas in docs/schema, for
-every sample drive and for drives with hostile texts; the schemas are valid, carry the format
+every sample drive and for drives with hostile texts, and so does the document a failed run prints;
+the schemas are valid, carry the format
 version the tool writes, and reject a document that breaks them.
 Usage: json_schema_test.py OVIXSMART SCHEMA_DIR"""
 import copy
@@ -77,6 +78,30 @@ def main() -> int:
                 continue  # a document of another shape already failed above
             if validators["show"].is_valid(document):
                 fail("the show schema accepts a document %s" % what)
+
+    # A failed run prints one document too: its messages and exit status, valid against the schema
+    # of the command that failed.
+    with tempfile.TemporaryDirectory() as empty:
+        failing = [("list", ["--drives", empty, "list", "--json"], 2),
+                   ("show", ["--drives", empty, "show", "--json"], 2),
+                   ("show", ["--sample", "-d", "9", "show", "--json"], 2),
+                   ("show", ["--sample", "-d", "nvme7", "show", "--json"], 2),
+                   ("show", ["--sample", "show", "--json", "--bogus"], 1)]
+        for name, arguments, status in failing:
+            run = subprocess.run([tool, *arguments], capture_output=True, timeout=60)
+            label = " ".join(arguments)
+            if run.returncode != status:
+                fail("%s ended with %d, not %d" % (label, run.returncode, status))
+            try:
+                document = json.loads(run.stdout)
+            except ValueError:
+                fail("%s printed no JSON document: %r" % (label, run.stdout))
+                continue
+            check(validators[name], document, label)
+            if document.get("exit_status") != run.returncode:
+                fail("%s: exit_status %r, the tool ended with %d" % (label, document.get("exit_status"), run.returncode))
+            if not run.stderr:
+                fail("%s: nothing on standard error" % label)
 
     if failures:
         print("%d JSON schema check(s) failed" % len(failures), file=sys.stderr)

@@ -52,14 +52,15 @@ SystemWatchClock::~SystemWatchClock() {
 
 EpochSeconds SystemWatchClock::Now() { return static_cast<EpochSeconds>(std::time(nullptr)); }
 
-WakeReason SystemWatchClock::SleepUntil(EpochSeconds deadline) {
+MonotonicTime SystemWatchClock::Monotonic() {
+  return std::chrono::duration_cast<MonotonicTime>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+WakeReason SystemWatchClock::SleepUntil(MonotonicTime deadline) {
   for (;;) {
     if (gStop) return WakeReason::Stop;
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const long long left =
-        static_cast<long long>(deadline) * 1000 - std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    const long long left = (deadline - Monotonic()).count();
     if (left <= 0) return WakeReason::Timeout;
-    // At most a minute at a time, so a wall-clock change is noticed soon.
     WaitForSingleObject(gWake, static_cast<DWORD>(left < 60000 ? left : 60000));
   }
 }

@@ -36,6 +36,20 @@ class FileHandle {
   HANDLE handle_;
 };
 
+// The system's words for an error code, without the line end and full stop it ends them with.
+std::string SystemReason(DWORD error) {
+  if (error == ERROR_SUCCESS) return "";
+  char text[512] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                      text, sizeof text, nullptr);
+  std::string reason(text, length);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
+                             reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "error " + std::to_string(error) : reason;
+}
+
 std::string::size_type LastSeparator(const std::string& fileName) { return fileName.find_last_of("/\\"); }
 
 std::string FolderPrefixOf(const std::string& fileName) {
@@ -101,14 +115,15 @@ void TStringList::LoadFromFile(const std::string& fileName) {
                                    : CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Only a file on disk has a whole content to read (a device or a pipe may never end).
-  if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK) {
-    throw EFOpenError("Cannot open file " + fileName);
-  }
+  if (!file.IsOpen()) throw EFOpenError("Cannot open file " + fileName, SystemReason(GetLastError()));
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK) throw EFOpenError("Cannot open file " + fileName, "Not a file on disk");
   std::string content;
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) throw EReadError("Stream read error");
+    if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
+      throw EReadError("Stream read error", SystemReason(GetLastError()));
+    }
     if (got == 0) break;
     content.append(buffer, got);
   }
@@ -117,30 +132,40 @@ void TStringList::LoadFromFile(const std::string& fileName) {
 }
 
 void SaveBytesToFile(const std::string& fileName, const std::string& bytes) {
-  if (fileName.empty()) throw EFCreateError("Cannot create file " + fileName);
+  const auto cannotCreate = [&fileName](DWORD error) {
+    return EFCreateError("Cannot create file " + fileName, SystemReason(error));
+  };
+  const auto cannotWrite = [](DWORD error) { return EWriteError("Stream write error", SystemReason(error)); };
+  if (fileName.empty()) throw cannotCreate(ERROR_INVALID_NAME);
 
   if (IsDeviceName(fileName)) {
     FileHandle device(CreateFileA(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!device.IsOpen()) throw EFCreateError("Cannot create file " + fileName);
+    if (!device.IsOpen()) throw cannotCreate(GetLastError());
     const bool written = WriteAll(device.Get(), bytes);
-    if (!device.Close() || !written) throw EWriteError("Stream write error");
+    const DWORD writeError = written ? ERROR_SUCCESS : GetLastError();
+    if (!written) throw cannotWrite(writeError);
+    if (!device.Close()) throw cannotWrite(GetLastError());
     return;
   }
 
   std::string temporaryName;
   FileHandle file(CreateTemporaryBeside(fileName, temporaryName));
-  if (!file.IsOpen()) throw EFCreateError("Cannot create file " + fileName);
+  if (!file.IsOpen()) throw cannotCreate(GetLastError());
 
   // Flushed before the move makes it the target, so a power cut cannot leave an empty report.
   const bool written = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
-  if (!file.Close() || !written) {
+  DWORD error = written ? ERROR_SUCCESS : GetLastError();
+  const bool closed = file.Close();
+  if (!closed && written) error = GetLastError();
+  if (!written || !closed) {
     DeleteFileA(temporaryName.c_str());
-    throw EWriteError("Stream write error");
+    throw cannotWrite(error);
   }
   if (!MoveFileExA(temporaryName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = GetLastError();
     DeleteFileA(temporaryName.c_str());
-    throw EFCreateError("Cannot create file " + fileName);
+    throw cannotCreate(error);
   }
 }
 

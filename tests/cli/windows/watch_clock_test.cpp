@@ -13,14 +13,16 @@ namespace {
 TEST(WindowsWatchClock, SleepsUntilTheDeadline) {
   SystemWatchClock clock;
   EXPECT_FALSE(clock.StopRequested());
-  const EpochSeconds deadline = clock.Now() + 2;
+  // A deadline at a sub-second phase is kept to the millisecond, not rounded to a whole second.
+  const MonotonicTime deadline = clock.Monotonic() + std::chrono::milliseconds(1300);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(clock.SleepUntil(deadline), WakeReason::Timeout);
   const auto slept = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(clock.Now(), deadline);
-  EXPECT_GT(slept, std::chrono::milliseconds(900));  // at least the whole second before the deadline
-  EXPECT_LT(slept, std::chrono::seconds(4));
-  EXPECT_EQ(clock.SleepUntil(clock.Now() - 1), WakeReason::Timeout) << "a deadline passed ends the sleep at once";
+  EXPECT_GE(clock.Monotonic(), deadline);
+  EXPECT_GE(slept, std::chrono::milliseconds(1250));
+  EXPECT_LT(slept, std::chrono::seconds(3));
+  EXPECT_EQ(clock.SleepUntil(clock.Monotonic() - std::chrono::seconds(1)), WakeReason::Timeout)
+      << "a deadline passed ends the sleep at once";
 }
 
 }  // namespace

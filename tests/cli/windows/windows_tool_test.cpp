@@ -56,12 +56,16 @@ TEST(WindowsTool, WatchKeepsItsStateInProgramDataByDefault) {
   EXPECT_TRUE(std::filesystem::exists(programData.File("OvixSmart/5TM2HQ8W.state"))) << once.Err;
 }
 
+const std::string kNoDriveFound =
+    "ovixsmart: no drive found: looked for ATA and NVMe disks (PhysicalDrive0 to PhysicalDrive255); --sample "
+    "shows the bundled sample drives\n";
+
 TEST(WineSystemDrives, NoDriveFoundAndTheTraceShowsTheRefusedRequest) {
   if (!RunningUnderWine()) GTEST_SKIP() << "what the machine's disks answer is known under Wine only";
   const ToolRun list = RunOvixSmart({"list"});
   EXPECT_EQ(list.Status, 2);
   EXPECT_EQ(list.Out, "");
-  EXPECT_EQ(list.Err, "ovixsmart: no drive found\n");
+  EXPECT_EQ(list.Err, kNoDriveFound);
 
   const ToolRun traced = RunOvixSmart({"--trace", "show"});
   EXPECT_EQ(traced.Status, 2);
@@ -70,7 +74,7 @@ TEST(WineSystemDrives, NoDriveFoundAndTheTraceShowsTheRefusedRequest) {
                             "-> failed (error 50)\n"),
             std::string::npos)
       << traced.Err;
-  EXPECT_NE(traced.Err.find("ovixsmart: no drive found\n"), std::string::npos) << traced.Err;
+  EXPECT_NE(traced.Err.find(kNoDriveFound), std::string::npos) << traced.Err;
 }
 
 // Wine's disk is on no NVMe bus and refuses the protocol-specific query: no NVMe drive either.

@@ -112,6 +112,14 @@ TEST_F(SelfTests, AbortDuringATestShowsAbortedByHost) {
   EXPECT_EQ(ReadStatus(), 0x10);
 }
 
+TEST_F(SelfTests, AbortStopsATestTheProfileShowsInProgress) {
+  UseProfile(R"({"offline_capability": 16, "self_test_status": 246})");  // F6h: 60% remaining
+  EXPECT_EQ(ReadStatus(), 0xF6);
+  ASSERT_TRUE(Execute(0x7F));
+  EXPECT_EQ(ReadStatus(), 0x10);
+  EXPECT_EQ(ReadStatus(), 0x10);
+}
+
 TEST_F(SelfTests, CaptiveTestsFinishWithinTheCommandAndReportFailureAsAbort) {
   UseProfile(R"({"offline_capability": 16, "self_test": {"reads": 4, "result": 0}})");
   ASSERT_TRUE(Execute(0x81));

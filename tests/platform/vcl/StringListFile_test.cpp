@@ -130,6 +130,46 @@ TEST(StringListFileTest, SaveThatCannotCreateNamesTheTargetAndLeavesNothing) {
   EXPECT_EQ(ReadFileBytes(dir.File("plain")), "x");
 }
 
+// Beside its own text, each file error keeps the system's reason for it, for hosts to show.
+TEST(StringListFileTest, FileErrorsCarryTheSystemsReason) {
+  TempDir dir;
+  WriteFileBytes(dir.File("plain"), "x");
+  fs::create_directory(dir.File("folder"));
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  const auto reason = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const EStreamError& error) {
+      return error.SystemReason();
+    }
+    return std::string("no error");
+  };
+  struct Case {
+    std::string Name;
+    bool Save;
+    std::string Reason;
+  };
+  const Case kCases[] = {
+      {dir.File("no such folder/values.txt"), true, "No such file or directory"},
+      {dir.File("plain/values.txt"), true, "Not a directory"},
+      {dir.File("folder"), true, "Is a directory"},
+      {dir.File("missing.txt"), false, "No such file or directory"},
+      {dir.File("plain/below.txt"), false, "Not a directory"},
+      {dir.File("folder"), false, "Is a directory"},
+      {dir.File("pipe"), false, "Not a regular file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name + (c.Save ? " (save)" : " (load)"));
+    TStringList lines;
+    lines.Add("line");
+    EXPECT_EQ(reason([&] { c.Save ? lines.SaveToFile(c.Name) : lines.LoadFromFile(c.Name); }), c.Reason);
+  }
+  TStringList many;
+  for (int i = 0; i < 200; ++i) many.Add("a line long enough to pass the size limit");
+  ovix::testing::FileSizeLimit limit(100);
+  EXPECT_EQ(reason([&] { many.SaveToFile(dir.File("values.txt")); }), "File too large");
+}
+
 TEST(StringListFileTest, UnwritableFolderCannotCreate) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind the superuser";
   TempDir dir;
