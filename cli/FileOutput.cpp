@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,26 @@ std::string ReadWholeFile(const std::string& path) {
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();
+}
+
+std::string ReadBoundedFile(const std::string& path, std::size_t maxBytes, const std::string& what) {
+  const auto tooLarge = [&](const std::string& size) {
+    return CliError(kExitFile, "the " + what + " " + path + " is " + size + ", more than a " + what + " can be (" +
+                                   std::to_string(maxBytes) + " bytes)");
+  };
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read", path, errno);
+  // The size known before reading refuses a large file at once; the bounded read below also
+  // catches one that grows meanwhile, or a size the system does not tell.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > maxBytes) throw tooLarge(std::to_string(size) + " bytes");
+  std::string contents(maxBytes + 1, '\0');
+  in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (in.bad()) Fail("cannot read", path, errno);
+  contents.resize(static_cast<std::size_t>(in.gcount()));
+  if (contents.size() > maxBytes) throw tooLarge("more than " + std::to_string(maxBytes) + " bytes");
+  return contents;
 }
 
 void ReplaceFileAtomically(const std::string& path, const std::string& contents) {
