@@ -30,11 +30,14 @@ std::string DefaultStateFolder() {
 }
 
 StateStore::StateStore(std::string folder) : folder_(std::move(folder)) {
-  std::error_code error;
-  fs::create_directories(folder_, error);
-  if (!fs::is_directory(folder_, error)) {
+  // The first failure is the cause: a folder that could not be made then does not exist either.
+  std::error_code made;
+  fs::create_directories(folder_, made);
+  std::error_code checked;
+  if (!fs::is_directory(folder_, checked)) {
+    const std::error_code &cause = made ? made : checked;
     throw CliError(kExitFile, "cannot use the state folder " + folder_ + ": " +
-                                  (error ? error.message() : std::string("not a folder")));
+                                  (cause ? cause.message() : std::string("not a folder")));
   }
 }
 
