@@ -49,10 +49,14 @@ std::string ReadBoundedFile(const std::string& path, std::size_t maxBytes, const
 }
 
 void ReplaceFileAtomically(const std::string& path, const std::string& contents) {
+  errno = 0;
   try {
     SaveBytesToFile(path, contents);
   } catch (const EStreamError& error) {
-    throw CliError(kExitFile, error.what());
+    // The framework's message is fixed ("Stream write error"); the call that failed left the
+    // system's reason (a full disk, a read-only file system) in errno.
+    const int reason = errno;
+    throw CliError(kExitFile, std::string(error.what()) + (reason != 0 ? std::string(": ") + std::strerror(reason) : ""));
   }
 }
 

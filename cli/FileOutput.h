@@ -16,7 +16,8 @@ std::string ReadBoundedFile(const std::string& path, std::size_t maxBytes, const
 
 // Writes a hidden temporary file in the target's folder and renames it over the target, as the
 // component's own files are saved, so a reader (node_exporter's textfile collector) sees the old
-// file or the new one, never a part. Throws CliError (status 5) with the framework's message; the
+// file or the new one, never a part. Throws CliError (status 5) with the framework's message and
+// the system's reason where it tells one ("Stream write error: No space left on device"); the
 // target is then untouched.
 void ReplaceFileAtomically(const std::string& path, const std::string& contents);
 

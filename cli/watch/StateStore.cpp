@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kExtension = ".state";
+// A state file is a few kilobytes; a larger file is refused unread, as a drive file is.
+constexpr std::size_t kMaxStateFileBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -51,7 +53,7 @@ StateStore::Contents StateStore::LoadAll() const {
     std::string problem;
     std::optional<DriveState> state;
     try {
-      state = ParseDriveState(ReadWholeFile(entry.path().string()), problem);
+      state = ParseDriveState(ReadBoundedFile(entry.path().string(), kMaxStateFileBytes, "state file"), problem);
     } catch (const CliError &failure) {
       problem = failure.what();
     }

@@ -110,7 +110,11 @@ const Case kCases[] = {
     {"report file that cannot be created", {"--sample", "report", "-o", "{empty}/nowhere/r.txt"}, 5,
      "ovixsmart: Cannot create file {empty}/nowhere/r.txt\n"},
     {"metrics file that cannot be written", {"--sample", "metrics", "-o", "{empty}/nowhere/m.prom"}, 5,
-     "ovixsmart: Cannot create file {empty}/nowhere/m.prom\n"},
+#ifdef _WIN32
+     "ovixsmart: Cannot create file {empty}/nowhere/m.prom..."},
+#else
+     "ovixsmart: Cannot create file {empty}/nowhere/m.prom: No such file or directory\n"},
+#endif
 };
 
 TEST(Failures, StatusAndMessage) {
