@@ -2,6 +2,7 @@
 #include "FileOutput.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>

@@ -71,12 +71,7 @@ TEST(Report, AHostileSerialNamesTheFileThatWasWrittenInTheCurrentFolder) {
   const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "report"}, dir.Path());
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::smatch name;
-#ifdef _WIN32
-  // Windows drops trailing dots from a name, so they are made safe too.
-  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - \\.\\._x___\\.txt)\n"))) << run.Out;
-#else
-  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - \\.\\._x_\\.\\.\\.txt)\n"))) << run.Out;
-#endif
+  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - %2E%2E%2Fx%2F%2E%2E\\.txt)\n"))) << run.Out;
   EXPECT_TRUE(fs::is_regular_file(dir.File(name[1])));
   EXPECT_EQ(EntriesIn(dir.Path()), 1);
 }
