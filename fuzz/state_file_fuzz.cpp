@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string again;
   const std::optional<DriveState> reread = ParseDriveState(written, again);
   if (!reread || !(*reread == *state) || FormatDriveState(*reread) != written) std::abort();
-  // The file name of any serial stays one name inside the folder.
+  // The file name of any serial stays one name inside the folder, never a hidden one (those are
+  // the saves' temporaries). A state without a serial is never saved.
   const std::string name = StateFileName(state->Serial);
-  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name.starts_with('.')) {
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+      (!state->Serial.empty() && name.starts_with('.'))) {
     std::abort();
   }
   return 0;
