@@ -205,9 +205,14 @@ TEST(WatchRounds, AStateThatCannotBeSavedIsKeptAndSavedOnceItCan) {
   a.Reallocated = 8;
   watch.Put("0.json", a);
   watch.Round();
+#ifdef _WIN32
+  const std::string reason = "";  // the Windows save names no system reason
+#else
+  const std::string reason = ": Not a directory";
+#endif
   ExpectLog(watch, {"^<4>drive 0 .*level good -> caution",
-                    "^<3>drive 0 .*: cannot save its state: Cannot create file .*/SERIAL-A.state: Not a directory; "
-                    "it is kept in memory and saved again every round until that works$"});
+                    "^<3>drive 0 .*: cannot save its state: Cannot create file .*SERIAL-A.state" + reason +
+                        "; it is kept in memory and saved again every round until that works$"});
   watch.Round();  // the failure goes on: told once, and no transition is told twice
   ExpectLog(watch, {});
   a.Reallocated = 9;
