@@ -57,7 +57,8 @@ void ReplaceFileAtomically(const std::string& path, const std::string& contents)
     // The framework's message is fixed ("Stream write error"); the call that failed left the
     // system's reason (a full disk, a read-only file system) in errno.
     const int reason = errno;
-    throw CliError(kExitFile, std::string(error.what()) + (reason != 0 ? std::string(": ") + std::strerror(reason) : ""));
+    const std::string because = reason != 0 ? std::string(": ") + std::strerror(reason) : "";
+    throw CliError(kExitFile, error.what() + because);
   }
 }
 

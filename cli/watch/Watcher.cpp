@@ -255,7 +255,9 @@ void Watcher::TrySave(const std::string &key) {
   try {
     services_.Store.Save(state);
     unsaved_.erase(key);
-    if (saveFailing_.erase(key) != 0) services_.Log.Write(kPriorityInfo, DriveLabelOf(state) + ": its state is saved again");
+    if (saveFailing_.erase(key) != 0) {
+      services_.Log.Write(kPriorityInfo, DriveLabelOf(state) + ": its state is saved again");
+    }
   } catch (const CliError &error) {
     if (saveFailing_.insert(key).second) {
       services_.Log.Write(kPriorityError, DriveLabelOf(state) + ": cannot save its state: " + error.what() +

@@ -106,7 +106,9 @@ TEST(WatchExec, ProcessesThatLeftTheGroupEndWithTheProgram) {
     const std::string program = Script(dir, c.Name,
                                        "setsid sh -c 'trap \"\" TERM; sleep 60 & echo $! > \"$0.grandchild\"; "
                                        "echo $$ > \"$0.child\"; wait' \"$0\" &\n"
-                                       "while [ ! -s \"$0.child\" ] || [ ! -s \"$0.grandchild\" ]; do sleep 0.05; done\n" +
+                                       "while [ ! -s \"$0.child\" ] || [ ! -s \"$0.grandchild\" ]; do\n"
+                                       "  sleep 0.05\n"
+                                       "done\n" +
                                            std::string(c.Ending));
     const ExecRunner runner(program, c.Timeout, nullptr);
     const ExecOutcome outcome = runner.Run({});
