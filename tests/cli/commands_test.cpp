@@ -312,6 +312,8 @@ TEST(Track, SerialsThatOnceSharedAFileKeepTheirOwn) {
 
 #ifndef _WIN32  // permission bits and users as POSIX systems have them
 // The error of a tool run as a user who may not make the state folder: root runs it as nobody.
+// Status -2: root could not become nobody.
+constexpr int kCannotDropRoot = -2;
 ToolRun RunWithoutWriteRight(const std::vector<std::string>& arguments) {
   int channel[2];
   if (pipe(channel) != 0) return {};
@@ -319,8 +321,12 @@ ToolRun RunWithoutWriteRight(const std::vector<std::string>& arguments) {
   if (child == 0) {
     close(channel[0]);
     constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(1);
-    const ToolRun run = RunOvixSmart(arguments);
+    ToolRun run;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      run.Status = kCannotDropRoot;
+    } else {
+      run = RunOvixSmart(arguments);
+    }
     const std::string report = std::to_string(run.Status) + "\n" + run.Err;
     const bool written = write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
     _exit(written ? 0 : 1);
@@ -352,6 +358,7 @@ TEST(Track, AStateFolderThatCannotBeMadeNamesTheCause) {
   };
   for (const std::vector<std::string>& command : commands) {
     const ToolRun run = RunWithoutWriteRight(command);
+    if (run.Status == kCannotDropRoot) GTEST_SKIP() << "root cannot become nobody here";
     EXPECT_EQ(run.Status, 5) << run.Err;
     EXPECT_EQ(run.Err, "ovixsmart: cannot use the state folder " + folder + ": Permission denied\n");
   }
