@@ -2,7 +2,9 @@
 #include "FileOutput.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,7 +35,28 @@ std::string ReadWholeFile(const std::string& path) {
   return contents.str();
 }
 
+std::string ReadBoundedFile(const std::string& path, std::size_t maxBytes, const std::string& what) {
+  const auto tooLarge = [&](const std::string& size) {
+    return CliError(kExitFile, "the " + what + " " + path + " is " + size + ", more than a " + what + " can be (" +
+                                   std::to_string(maxBytes) + " bytes)");
+  };
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read", path, errno);
+  // The size known before reading refuses a large file at once; the bounded read below also
+  // catches one that grows meanwhile, or a size the system does not tell.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > maxBytes) throw tooLarge(std::to_string(size) + " bytes");
+  std::string contents(maxBytes + 1, '\0');
+  in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (in.bad()) Fail("cannot read", path, errno);
+  contents.resize(static_cast<std::size_t>(in.gcount()));
+  if (contents.size() > maxBytes) throw tooLarge("more than " + std::to_string(maxBytes) + " bytes");
+  return contents;
+}
+
 void ReplaceFileAtomically(const std::string& path, const std::string& contents) {
+  errno = 0;
   try {
     SaveBytesToFile(path, contents);
   } catch (const EStreamError& error) {

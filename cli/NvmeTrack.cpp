@@ -18,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kHeader = "ovixsmart-nvme-values 1";
+// The header and six lines of a name and at most 39 digits; a larger file is refused unread.
+constexpr std::size_t kMaxValuesFileBytes = 4096;
 
 // The values tracked: those that say something about wear and failure when they move. Data units,
 // commands and hours move all the time and are left to metrics.
@@ -82,7 +84,7 @@ int RunTrackNvme(CommandContext& context, const nvme::NvmeDrive& drive) {
     context.out << "Started tracking " << drive.Name << ": created " << ForDisplay(name)
                 << " from the current values.\n";
   }
-  const std::optional<Values> accepted = Parse(ReadWholeFile(path));
+  const std::optional<Values> accepted = Parse(ReadBoundedFile(path, kMaxValuesFileBytes, "NVMe values file"));
   const std::optional<Values> now = Parse(current);
   if (!accepted) throw CliError(kExitFile, path + " is not a file of accepted NVMe values");
   std::vector<std::string> changes;

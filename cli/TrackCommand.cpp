@@ -8,8 +8,10 @@
 #include "Commands.h"
 #include "DriveHealth.h"
 #include "DriveText.h"
+#include "FileOutput.h"
 #include "NvmeCommands.h"
 #include "OvixSmartHealthReading.h"
+#include "OvixSmartHost.h"
 
 namespace ovix::cli {
 
@@ -21,11 +23,16 @@ namespace {
 class WorkingDirectory {
  public:
   explicit WorkingDirectory(const std::string& folder) {
-    std::error_code error;
-    previous_ = fs::current_path(error);
-    fs::create_directories(folder, error);
-    fs::current_path(folder, error);
-    if (error) throw CliError(kExitFile, "cannot use the state folder " + folder + ": " + error.message());
+    std::error_code ignored;
+    previous_ = fs::current_path(ignored);
+    // The first failure is the cause: a folder that could not be made then cannot be entered either.
+    std::error_code made;
+    fs::create_directories(folder, made);
+    std::error_code entered;
+    fs::current_path(folder, entered);
+    if (entered) {
+      throw CliError(kExitFile, "cannot use the state folder " + folder + ": " + (made ? made : entered).message());
+    }
   }
   ~WorkingDirectory() {
     std::error_code ignored;
@@ -45,6 +52,20 @@ std::set<std::string> FilesHere() {
     if (entry.is_regular_file(error)) names.insert(entry.path().filename().string());
   }
   return names;
+}
+
+// The component reads a last-values file whole and takes any line as an entry, so a file that is
+// too large to be one, or that holds no line of values, is refused here before it reads it. A
+// pipe or a device is left to the component, which refuses to read it.
+void CheckLastValuesFile(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return;
+  const std::string text = ReadBoundedFile(path, OvixMaxLastValuesFileBytes(), "last-values file");
+  if (!text.empty() && !OvixHoldsLastValues(text)) {
+    throw CliError(kExitFile, "the last-values file " + path +
+                                  " is damaged: it holds no line of accepted values (ID,VALUE,WORST,RAW); remove it "
+                                  "to start tracking the drive afresh");
+  }
 }
 
 // The tool's own comparison, by slot as the file keeps them: a replaced attribute, a changed
@@ -102,7 +123,10 @@ int RunTrack(CommandContext& context) {
   if (smart.GetSerial().empty()) {
     throw CliError(kExitNoDrive, "drive " + std::to_string(drive) + " reports no serial number, so it cannot be tracked");
   }
-  WorkingDirectory state(context.options.StateFolder.empty() ? "." : context.options.StateFolder);
+  const std::string& folder = context.options.StateFolder;
+  const std::string fileName = OvixLastValuesFileName(smart.GetSerial());
+  CheckLastValuesFile(folder.empty() ? fileName : (fs::path(folder) / fileName).string());
+  WorkingDirectory state(folder.empty() ? "." : folder);
 
   const std::set<std::string> before = FilesHere();
   smart.SetLogFile(true);

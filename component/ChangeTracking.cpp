@@ -5,12 +5,10 @@
 
 #include "LastValuesFormat.h"
 #include "OvixSmartCore.h"
+#include "OvixSmartHost.h"
 #include "OvixSmartU.h"
-#include "SafeFileName.h"
 
 namespace {
-
-constexpr const char* kLastValuesExtension = ".txt";
 
 // Index of the last entry with a non-zero Id, or -1 when there is none.
 template <typename GetEntry>
@@ -32,7 +30,7 @@ void AppendCopy(OvixSmartValueList& list, const OvixSmartValue& value) {
 // without a drive names none, so nothing is tracked then.
 bool OvixSmart::TracksSerial() const { return FSerialNamesDrive && !FSerial.empty(); }
 
-std::string OvixSmart::LastValuesFileName() const { return SafeFileNameComponent(FSerial) + kLastValuesExtension; }
+std::string OvixSmart::LastValuesFileName() const { return OvixLastValuesFileName(FSerial); }
 
 void OvixSmart::SetLogFile(bool Value) {
   FLogFile = Value;

@@ -37,6 +37,12 @@ bool ParseUnsigned32(const std::string& text, std::uint32_t& result) {
   return true;
 }
 
+// A plain decimal number up to `maximum`, an optional '+' before it.
+bool IsNumberUpTo(const std::string& text, std::uint32_t maximum) {
+  std::uint32_t number = 0;
+  return ParseUnsigned32(text, number) && number <= maximum;
+}
+
 std::uint8_t ByteField(const std::string& text) {
   return static_cast<std::uint8_t>(StrToIntDef(text, kUnconvertible));
 }
@@ -64,4 +70,14 @@ OvixSmartValue ParseLastValueLine(const std::string& line) {
   value.Worst = ByteField(fields.Get(2));
   SetLowRawBytes(value, RawField(fields.Get(3)));
   return value;
+}
+
+bool IsLastValueLine(const std::string& line) {
+  TStringList fields;
+  fields.SetCommaText(line);
+  if (fields.GetCount() != kFieldCount) return false;
+  constexpr std::uint32_t kByteMaximum = 255;
+  return IsNumberUpTo(fields.Get(0), kByteMaximum) && StrToIntDef(fields.Get(0), 0) != 0 &&
+         IsNumberUpTo(fields.Get(1), kByteMaximum) && IsNumberUpTo(fields.Get(2), kByteMaximum) &&
+         IsNumberUpTo(fields.Get(3), std::numeric_limits<std::uint32_t>::max());
 }

@@ -2,11 +2,26 @@
 // and the per-slot verdicts, so that no host works them out again.
 #include "OvixSmartHost.h"
 
+#include "Classes.h"
+#include "LastValuesFormat.h"
 #include "ReportTables.h"
 #include "SafeFileName.h"
 
 std::string OvixReportFileName(const std::string& serial, TDateTime when) {
   return FormatDateTime("yyyymmdd-hhnn - ", when) + SafeFileNameComponent(serial) + ".txt";
+}
+
+std::string OvixLastValuesFileName(const std::string& serial) { return SafeFileNameComponent(serial) + ".txt"; }
+
+std::size_t OvixMaxLastValuesFileBytes() { return kMaxLastValuesFileBytes; }
+
+bool OvixHoldsLastValues(const std::string& text) {
+  TStringList lines;
+  lines.SetText(text);
+  for (int i = 0; i < lines.GetCount(); ++i) {
+    if (IsLastValueLine(lines.Get(i))) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> OvixReportDriveFieldLabels() {

@@ -113,14 +113,19 @@ bool ApplyLine(const std::vector<std::string_view> &w, DriveState &state) {
     return true;
   }
   if (key == "last-alert" && n == 2) return ParseNumber(w[1], state.LastAlert);
+  // Kinds are written encoded like every text, so they are read decoded; an empty pending kind is
+  // never written (it means none is pending).
   if (key == "selftest" && n == 4) {
     SelfTestRecord record;
-    if (!ParseNumber(w[2], record.LastSlot) || !ParseNumber(w[3], record.LastStart)) return false;
-    state.SelfTests[std::string(w[1])] = record;
+    const std::optional<std::string> kind = DecodeText(w[1]);
+    if (!kind || !ParseNumber(w[2], record.LastSlot) || !ParseNumber(w[3], record.LastStart)) return false;
+    state.SelfTests[*kind] = record;
     return true;
   }
   if (key == "pending" && n == 3) {
-    state.PendingSelfTest = std::string(w[1]);
+    const std::optional<std::string> kind = DecodeText(w[1]);
+    if (!kind || kind->empty()) return false;
+    state.PendingSelfTest = *kind;
     return ParseNumber(w[2], state.PendingSince);
   }
   return false;

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kExtension = ".state";
+// A state file is a few kilobytes; a larger file is refused unread, as a drive file is.
+constexpr std::size_t kMaxStateFileBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -30,11 +32,14 @@ std::string DefaultStateFolder() {
 }
 
 StateStore::StateStore(std::string folder) : folder_(std::move(folder)) {
-  std::error_code error;
-  fs::create_directories(folder_, error);
-  if (!fs::is_directory(folder_, error)) {
+  // The first failure is the cause: a folder that could not be made then does not exist either.
+  std::error_code made;
+  fs::create_directories(folder_, made);
+  std::error_code checked;
+  if (!fs::is_directory(folder_, checked)) {
+    const std::error_code &cause = made ? made : checked;
     throw CliError(kExitFile, "cannot use the state folder " + folder_ + ": " +
-                                  (error ? error.message() : std::string("not a folder")));
+                                  (cause ? cause.message() : std::string("not a folder")));
   }
 }
 
@@ -48,7 +53,7 @@ StateStore::Contents StateStore::LoadAll() const {
     std::string problem;
     std::optional<DriveState> state;
     try {
-      state = ParseDriveState(ReadWholeFile(entry.path().string()), problem);
+      state = ParseDriveState(ReadBoundedFile(entry.path().string(), kMaxStateFileBytes, "state file"), problem);
     } catch (const CliError &failure) {
       problem = failure.what();
     }

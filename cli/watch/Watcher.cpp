@@ -88,6 +88,7 @@ Watcher::Watcher(WatchSettings settings, WatchServices services) : settings_(std
 RoundResult Watcher::RunRound() {
   RoundResult result;
   const EpochSeconds now = services_.Clock.Now();
+  RetryUnsavedStates();
   const std::optional<std::string> problem = services_.Drives.Refresh();
   if (problem && *problem != sourceProblem_) {
     services_.Log.Write(kPriorityError, *problem + "; the drives read before stay in use");
@@ -152,11 +153,15 @@ int Watcher::Run() {
   MonotonicTime started = services_.Clock.Monotonic();
   for (;;) {
     const RoundResult round = RunRound();
+    if (round.Abandoned || settings_.Once) ReportUnsavedStates();
     if (round.Abandoned) return kExitOk;
     if (settings_.Once) return round.Drives == 0 ? kExitNoDrive : LevelExitStatus(round.Worst);
     const MonotonicTime next = NextRoundStart(started, interval, services_.Clock.Monotonic());
     const WakeReason wake = services_.Clock.SleepUntil(next);
-    if (wake == WakeReason::Stop) return kExitOk;
+    if (wake == WakeReason::Stop) {
+      ReportUnsavedStates();
+      return kExitOk;
+    }
     if (wake == WakeReason::Hangup) {
       services_.Log.Write(kPriorityInfo, "hang-up: starting a round now");
       started = services_.Clock.Monotonic();
@@ -251,13 +256,40 @@ void Watcher::PlanSelfTests(DriveSession &session, const DriveObservation &seen,
 void Watcher::Commit(const std::string &key, const DriveState &next) {
   states_[key] = next;
   if (next.Serial.empty()) return;
+  unsaved_.insert(key);
+  TrySave(key);
+}
+
+void Watcher::TrySave(const std::string &key) {
+  const DriveState &state = states_[key];
   try {
-    services_.Store.Save(next);
-    saveFailing_.erase(key);
+    services_.Store.Save(state);
+    unsaved_.erase(key);
+    if (saveFailing_.erase(key) != 0) {
+      services_.Log.Write(kPriorityInfo, DriveLabelOf(state) + ": its state is saved again");
+    }
   } catch (const CliError &error) {
     if (saveFailing_.insert(key).second) {
-      services_.Log.Write(kPriorityError, DriveLabelOf(next) + ": cannot save its state: " + error.what());
+      services_.Log.Write(kPriorityError, DriveLabelOf(state) + ": cannot save its state: " + error.what() +
+                                              "; it is kept in memory and saved again every round until that works");
     }
+  }
+}
+
+// A state that could not be saved is tried again even when nothing of the drive changed since.
+void Watcher::RetryUnsavedStates() {
+  const std::set<std::string> keys = unsaved_;
+  for (const std::string &key : keys) TrySave(key);
+}
+
+// A last try when watch ends; what still did not land is lost, and says so: its alerts were
+// delivered, but after a restart the older state on disk makes them due once more.
+void Watcher::ReportUnsavedStates() {
+  RetryUnsavedStates();
+  for (const std::string &key : unsaved_) {
+    services_.Log.Write(kPriorityError, DriveLabelOf(states_[key]) +
+                                            ": its latest state was never saved; after a restart watch starts from "
+                                            "the older state on disk and may deliver its last alerts again");
   }
 }
 

@@ -68,12 +68,17 @@ class Watcher {
   void Report(const DriveState &drive, const Transition &change);
   void PlanSelfTests(DriveSession &session, const DriveObservation &seen, DriveState &state, EpochSeconds now);
   void Commit(const std::string &key, const DriveState &next);
+  // Saves a drive's state as kept in memory; a failure keeps it in unsaved_ for the next round.
+  void TrySave(const std::string &key);
+  void RetryUnsavedStates();
+  void ReportUnsavedStates();
   void WriteMetrics(const DriveMetrics &metrics);
 
   WatchSettings settings_;
   WatchServices services_;
   std::map<std::string, DriveState> states_;  // "=SERIAL"; drives without one "#N"
-  std::set<std::string> saveFailing_;         // keys whose last save failed (reported once)
+  std::set<std::string> unsaved_;             // keys whose newest state is not on disk yet
+  std::set<std::string> saveFailing_;         // keys in a stretch of failed saves (reported once)
   std::set<std::string> notedOnce_;           // other things reported once per run
   std::string sourceProblem_;                 // the drive-folder problem reported last
   bool metricsFailing_ = false;               // the last metrics write failed (reported once)

@@ -2,6 +2,7 @@
 // unnamed report gets, the device path of a drive, and how the component judges each slot.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@
 // "yyyymmdd-hhnn - SERIAL.txt": the file SaveReport("") writes for a drive with this serial at
 // `when`; the serial is made safe as one file-name component.
 std::string OvixReportFileName(const std::string& serial, TDateTime when);
+
+// "SERIAL.txt": the last-values file of a drive with this serial, in the current directory; the
+// serial is made safe as one file-name component, as for the report.
+std::string OvixLastValuesFileName(const std::string& serial);
+// The largest file that can be a last-values file, in bytes; a host refuses a larger one unread.
+std::size_t OvixMaxLastValuesFileBytes();
+// True when `text`, the whole of a last-values file, holds at least one line of remembered values
+// as the component writes them. A file of other lines reads as entries that are all empty.
+bool OvixHoldsLastValues(const std::string& text);
 
 // The starts of the report's identification lines (model, serial, firmware), each followed by the
 // drive's own text up to the line end; a host that shows a report escapes that text.

@@ -2,6 +2,11 @@
 // --trace lines, change tracking across runs, and the self-test progress on a terminal.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -66,12 +71,7 @@ TEST(Report, AHostileSerialNamesTheFileThatWasWrittenInTheCurrentFolder) {
   const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "report"}, dir.Path());
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::smatch name;
-#ifdef _WIN32
-  // Windows drops trailing dots from a name, so they are made safe too.
-  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - \\.\\._x___\\.txt)\n"))) << run.Out;
-#else
-  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - \\.\\._x_\\.\\.\\.txt)\n"))) << run.Out;
-#endif
+  ASSERT_TRUE(std::regex_match(run.Out, name, std::regex("([0-9]{8}-[0-9]{4} - %2E%2E%2Fx%2F%2E%2E\\.txt)\n"))) << run.Out;
   EXPECT_TRUE(fs::is_regular_file(dir.File(name[1])));
   EXPECT_EQ(EntriesIn(dir.Path()), 1);
 }
@@ -244,6 +244,126 @@ TEST(Track, AStateFolderThatIsAFileFailsWithFileStatus) {
   EXPECT_EQ(run.Status, 5);
   EXPECT_EQ(run.Err.rfind("ovixsmart: cannot use the state folder " + dir.File("taken") + ": ", 0), 0u) << run.Err;
 }
+
+// Files that cannot be a last-values file are refused, naming them, before the component reads
+// them whole; they are left as they are.
+TEST(Track, ALastValuesFileTooLargeOrWithoutValuesIsRefused) {
+  struct Case {
+    const char* Name;
+    std::string Content;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"valid lines past the size",
+       [] {
+         std::string lines;
+         for (int i = 0; i < 300; ++i) lines += "194,100,100,35\r\n";
+         return lines;
+       }(),
+       " is 4800 bytes, more than a last-values file can be (4096 bytes)"},
+      {"one long line", std::string(5000, '7'), " is 5000 bytes, more than a last-values file can be (4096 bytes)"},
+      {"no value line", "AAAA", " is damaged: it holds no line of accepted values"},
+      {"blank lines and an ID of 0", "\r\n\r\n0,100,100,0\r\n1,2,3\r\n", " is damaged: it holds no line"},
+      {"numbers out of range", "300,100,100,0\r\n194,256,100,0\r\n194,100,100,4294967296\r\n",
+       " is damaged: it holds no line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TrackedDrive drive;
+    fs::create_directories(fs::path(drive.StateFile()).parent_path());
+    WriteFileBytes(drive.StateFile(), c.Content);
+    const ToolRun run = drive.Track({"--accept"});
+    EXPECT_EQ(run.Status, 5);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.rfind("ovixsmart: the last-values file " + drive.StateFile() + c.Message, 0), 0u) << run.Err;
+    EXPECT_EQ(ReadFileBytes(drive.StateFile()), c.Content);
+  }
+}
+
+// An empty file is what the component writes for a drive without attributes, and a file with one
+// good line among bad ones is read as the component reads it.
+TEST(Track, AnEmptyFileOrOneGoodLineIsRead) {
+  TrackedDrive drive;
+  fs::create_directories(fs::path(drive.StateFile()).parent_path());
+  WriteFileBytes(drive.StateFile(), "");
+  EXPECT_EQ(drive.Track().Out, "No accepted values to compare with.\n");
+  WriteFileBytes(drive.StateFile(), "garbage\r\n3,100,100,6912\r\n");
+  const ToolRun run = drive.Track();
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "No change since the values were last accepted.\n");
+}
+
+// Two serials that once shared a file name now each have their own file.
+TEST(Track, SerialsThatOnceSharedAFileKeepTheirOwn) {
+  TempDir drives;
+  TempDir state;
+  WriteFileBytes(drives.File("0.json"),
+                 R"({"model": "M", "serial": "X/1", "attributes": [{"id": 194, "value": 100, "worst": 100}]})");
+  WriteFileBytes(drives.File("1.json"),
+                 R"({"model": "M", "serial": "X_1", "attributes": [{"id": 9, "value": 50, "worst": 50}]})");
+  for (const char* number : {"0", "1"}) {
+    const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "-d", number, "track", "--state-dir", state.Path()});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Lines(run.Out).back(), "No change since the values were last accepted.") << run.Out;
+  }
+  EXPECT_EQ(ReadFileBytes(state.File("X%2F1.txt")), "194,100,100,0\r\n");
+  EXPECT_EQ(ReadFileBytes(state.File("X_1.txt")), "9,50,50,0\r\n");
+}
+
+#ifndef _WIN32  // permission bits and users as POSIX systems have them
+// The error of a tool run as a user who may not make the state folder: root runs it as nobody.
+// Status -2: root could not become nobody.
+constexpr int kCannotDropRoot = -2;
+ToolRun RunWithoutWriteRight(const std::vector<std::string>& arguments) {
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    constexpr uid_t kNobody = 65534;
+    ToolRun run;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      run.Status = kCannotDropRoot;
+    } else {
+      run = RunOvixSmart(arguments);
+    }
+    const std::string report = std::to_string(run.Status) + "\n" + run.Err;
+    const bool written = write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    _exit(written ? 0 : 1);
+  }
+  close(channel[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(got));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ToolRun run;
+  const std::size_t newline = report.find('\n');
+  if (newline == std::string::npos) return run;
+  run.Status = std::stoi(report.substr(0, newline));
+  run.Err = report.substr(newline + 1);
+  return run;
+}
+
+TEST(Track, AStateFolderThatCannotBeMadeNamesTheCause) {
+  TempDir dir;
+  fs::permissions(dir.Path(), fs::perms(0755));
+  fs::create_directory(dir.File("locked"));
+  fs::permissions(dir.File("locked"), fs::perms(0555));
+  const std::string folder = dir.File("locked/state");
+  const std::vector<std::vector<std::string>> commands = {
+      {"--sample", "-d", "0", "track", "--state-dir", folder},
+      {"--sample", "watch", "--once", "--state-dir", folder},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    const ToolRun run = RunWithoutWriteRight(command);
+    if (run.Status == kCannotDropRoot) GTEST_SKIP() << "root cannot become nobody here";
+    EXPECT_EQ(run.Status, 5) << run.Err;
+    EXPECT_EQ(run.Err, "ovixsmart: cannot use the state folder " + folder + ": Permission denied\n");
+  }
+}
+#endif
 
 #ifndef _WIN32  // a pseudo-terminal; the Windows console has its own test
 TEST(SelfTest, ATerminalGetsABarRedrawnInPlace) {

@@ -85,6 +85,41 @@ TEST(WatchExec, AHangingProgramIsStoppedWithEverythingItStarted) {
   EXPECT_TRUE(gone);
 }
 
+#ifdef __linux__
+// A child that leaves the program's session (setsid) and ignores SIGTERM, with a child of its own:
+// both end with the program, whether it exits or overruns its time.
+TEST(WatchExec, ProcessesThatLeftTheGroupEndWithTheProgram) {
+  struct Case {
+    const char* Name;
+    const char* Ending;
+    std::chrono::milliseconds Timeout;
+    ExecOutcome::Kind Result;
+  };
+  const Case kCases[] = {
+      {"exits", "exit 0\n", 10s, ExecOutcome::Succeeded},
+      {"fails", "exit 4\n", 10s, ExecOutcome::Failed},
+      {"hangs", "sleep 60\n", 1s, ExecOutcome::TimedOut},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string program = Script(dir, c.Name,
+                                       "setsid sh -c 'trap \"\" TERM; sleep 60 & echo $! > \"$0.grandchild\"; "
+                                       "echo $$ > \"$0.child\"; wait' \"$0\" &\n"
+                                       "while [ ! -s \"$0.child\" ] || [ ! -s \"$0.grandchild\" ]; do\n"
+                                       "  sleep 0.05\n"
+                                       "done\n" +
+                                           std::string(c.Ending));
+    const ExecRunner runner(program, c.Timeout, nullptr);
+    const ExecOutcome outcome = runner.Run({});
+    EXPECT_EQ(outcome.Result, c.Result) << outcome.Detail;
+    // Ended and reaped by the time Run returns: no moment of grace.
+    EXPECT_FALSE(Alive(program + ".child"));
+    EXPECT_FALSE(Alive(program + ".grandchild"));
+  }
+}
+#endif
+
 TEST(WatchExec, AStopRequestEndsTheProgramAtOnce) {
   TempDir dir;
   const std::string program = Script(dir, "hangs", "sleep 60\n");

@@ -232,6 +232,84 @@ TEST(WatchRounds, ADamagedStateFileIsReportedOnceAndOnlyItsDriveStartsFresh) {
   ExpectLog(watch, {});  // the fresh state replaced the damaged file
 }
 
+// The state folder replaced by a plain file, which no save can get past (not even root's), until
+// the folder is put back.
+class BlockedFolder {
+ public:
+  explicit BlockedFolder(std::string folder) : folder_(std::move(folder)) {
+    std::filesystem::rename(folder_, folder_ + ".away");
+    WriteFileBytes(folder_, "in the way");
+  }
+  ~BlockedFolder() { Unblock(); }
+  void Unblock() {
+    if (!std::filesystem::is_regular_file(folder_)) return;
+    std::filesystem::remove(folder_);
+    std::filesystem::rename(folder_ + ".away", folder_);
+  }
+
+ private:
+  std::string folder_;
+};
+
+TEST(WatchRounds, AStateThatCannotBeSavedIsKeptAndSavedOnceItCan) {
+  WatchHarness watch(kMonday, Every30Minutes());
+  TestDrive a;
+  watch.Put("0.json", a);
+  watch.Start();
+  watch.Round();
+  watch.TakeLog();
+  BlockedFolder blocked(watch.StateFolder());
+
+  a.Reallocated = 8;
+  watch.Put("0.json", a);
+  watch.Round();
+#ifdef _WIN32
+  const std::string reason = "";  // the Windows save names no system reason
+#else
+  const std::string reason = ": Not a directory";
+#endif
+  ExpectLog(watch, {"^<4>drive 0 .*level good -> caution",
+                    "^<3>drive 0 .*: cannot save its state: Cannot create file .*SERIAL-A.state" + reason +
+                        "; it is kept in memory and saved again every round until that works$"});
+  watch.Round();  // the failure goes on: told once, and no transition is told twice
+  ExpectLog(watch, {});
+  a.Reallocated = 9;
+  watch.Put("0.json", a);
+  watch.Round();
+  ExpectLog(watch, {"^<4>drive 0 .*grew 8 -> 9$"});
+
+  blocked.Unblock();
+  watch.Round();  // nothing changed on the drive, yet the kept state lands
+  ExpectLog(watch, {"^<6>drive 0 .*: its state is saved again$"});
+  const std::string saved = ReadFileBytes(watch.StateFolder() + "/SERIAL-A.state");
+  EXPECT_NE(saved.find("\nlevel caution\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\ncounter 5 9\n"), std::string::npos) << saved;
+  watch.Start();  // a restart knows the transitions were told
+  watch.Round();
+  ExpectLog(watch, {});
+}
+
+// Watch ending with a state still unsaved says that its alerts may come again after a restart.
+TEST(WatchRounds, EndingWithAnUnsavedStateSaysSo) {
+  WatchHarness watch(kMonday, Every30Minutes());
+  TestDrive a;
+  watch.Put("0.json", a);
+  watch.Start();
+  watch.Round();
+  watch.TakeLog();
+  BlockedFolder blocked(watch.StateFolder());
+  a.Reallocated = 8;
+  watch.Put("0.json", a);
+  watch.RunUntil(kMonday + 1);
+  ExpectLog(watch, {"^<4>drive 0 .*level good -> caution", "^<3>drive 0 .*: cannot save its state: ",
+                    "^<3>drive 0 .*: its latest state was never saved; after a restart watch starts from the older "
+                    "state on disk and may deliver its last alerts again$"});
+  blocked.Unblock();
+  watch.Start();
+  watch.Round();
+  ExpectLog(watch, {"^<4>drive 0 .*level good -> caution"});  // the repeat that was announced
+}
+
 // Rounds every 30 minutes from `from` until before `until`; each log line is stamped with the
 // simulated time of its round, as journald would stamp it.
 void RunRounds(WatchHarness& watch, EpochSeconds from, EpochSeconds until, std::vector<std::string>& log) {

@@ -23,8 +23,9 @@ TEST(HostRules, ReportFileNameIsTheMinuteAndTheSafeSerial) {
   const Case cases[] = {
       {"L30F9Q2E", "20261216-0347 - L30F9Q2E.txt"},
       {"", "20261216-0347 - .txt"},
-      {"../etc/x", "20261216-0347 - .._etc_x.txt"},
-      {"..", "20261216-0347 - __.txt"},
+      {"../etc/x", "20261216-0347 - %2E%2E%2Fetc%2Fx.txt"},
+      {"..", "20261216-0347 - %2E%2E.txt"},
+      {"S\xE2\x80\xAEX\x9B", "20261216-0347 - S%E2%80%AEX%9B.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(OvixReportFileName(c.serial, when), c.name) << c.serial;
 }

@@ -119,13 +119,13 @@ TEST(ReportFile, GeneratedNameIsDateTimeSerialAndTxt) {
       {"\"WD-WCAPW1234567\"", "WD-WCAPW1234567", "WD-WCAPW1234567"},
       {"\"\"", "", ""},
       {"\"a b.c\"", "a b.c", "a b.c"},
-      {"\"../../etc/x\"", "../../etc/x", ".._.._etc_x"},
-      {"\"a/b\"", "a/b", "a_b"},
-      {"\"a\\\\b\"", "a\\b", "a_b"},
-      {"\"x\\ty\\u0001z\"", "x\ty\x01z", "x_y_z"},
-      {"\".\"", ".", "_"},
-      {"\"..\"", "..", "__"},
-      {"\"/\"", "/", "_"},
+      {"\"../../etc/x\"", "../../etc/x", "%2E%2E%2F%2E%2E%2Fetc%2Fx"},
+      {"\"a/b\"", "a/b", "a%2Fb"},
+      {"\"a\\\\b\"", "a\\b", "a%5Cb"},
+      {"\"x\\ty\\u0001z\"", "x\ty\x01z", "x%09y%01z"},
+      {"\".\"", ".", "%2E"},
+      {"\"..\"", "..", "%2E%2E"},
+      {"\"/\"", "/", "%2F"},
   };
   for (const auto& c : kCases) {
     ComponentOnProfiles drive({Profile(c.SerialJson)});

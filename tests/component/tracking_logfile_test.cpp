@@ -170,10 +170,10 @@ TEST(LogFile, SerialNamesOneFileInCurrentDirectory) {
   };
   const Case cases[] = {
       {"WD-WCAPW1234567", "WD-WCAPW1234567.txt"},
-      {"../escape", ".._escape.txt"},
-      {"a/b\\\\c", "a_b_c.txt"},
-      {"..", "__.txt"},
-      {"/etc/x", "_etc_x.txt"},
+      {"../escape", "%2E%2E%2Fescape.txt"},
+      {"a/b\\\\c", "a%2Fb%5Cc.txt"},
+      {"..", "%2E%2E.txt"},
+      {"/etc/x", "%2Fetc%2Fx.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serialJson);
