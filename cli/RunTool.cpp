@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "DriveText.h"
 #include "SysUtils.h"
+#include "ToolDriveDatabase.h"
 #include "WatchCommand.h"
 
 namespace ovix::cli {
@@ -41,6 +42,7 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
   RequestTrace trace(options.Trace, err);
   int status = kExitOk;
   try {
+    ChooseDriveDatabase(options.DriveDatabaseFile);
     if (options.Command == "watch") {
       // watch chooses and reloads its drive set itself, and discovers the drives every round.
       status = RunWatch(options, err);

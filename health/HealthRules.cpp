@@ -2,6 +2,7 @@
 // predict failure, and the last self-test.
 #include <algorithm>
 
+#include "DriveDatabase.h"
 #include "HealthReasonText.h"
 #include "OvixSmartHealth.h"
 
@@ -15,8 +16,8 @@ constexpr std::uint8_t kExceededMid = 0xF4;
 constexpr std::uint8_t kExceededHigh = 0x2C;
 
 constexpr std::uint8_t kFailureCounters[] = {5, 187, 196, 197, 198};
-// Above this a counter's raw value is vendor data packed around (or instead of) a count: seen on
-// Fujitsu (5, 196, 197, 198), Seagate (196) and SSDs (5). A real drive with this many remapped
+// Above this a counter's value, read through its format, is vendor data packed around (or instead
+// of) a count: Fujitsu's 197 and 198 (raw48 in every database entry of theirs). A real drive with this many remapped
 // or pending sectors also shows it in its normalised values, which the threshold rules read.
 constexpr std::uint64_t kLargestCredibleCount = 0xFFFF;
 
@@ -71,8 +72,16 @@ bool IsFailureCounter(std::uint8_t id) {
 }
 
 std::optional<std::uint64_t> CounterCount(const AttributeReading& attribute) {
-  if (!IsFailureCounter(attribute.Id) || attribute.Raw > kLargestCredibleCount) return std::nullopt;
-  return attribute.Raw;
+  if (!IsFailureCounter(attribute.Id)) return std::nullopt;
+  drivedb::AttributeBytes bytes;
+  for (std::size_t i = 0; i < bytes.Raw.size(); ++i) bytes.Raw[i] = static_cast<std::uint8_t>(attribute.Raw >> (8 * i));
+  bytes.Reserved = attribute.Reserved;
+  bytes.Value = attribute.Value;
+  bytes.Worst = attribute.Worst;
+  const std::uint64_t count =
+      drivedb::PrimaryNumber(attribute.Format ? *attribute.Format : drivedb::BuiltinFormatOf(attribute.Id), bytes);
+  if (count > kLargestCredibleCount) return std::nullopt;
+  return count;
 }
 
 HealthReason WarningLimitReason(const AttributeReading& attribute, int warningLimit) {
