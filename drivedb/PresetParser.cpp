@@ -48,10 +48,8 @@ std::vector<std::string_view> SplitComma(std::string_view text) {
   }
 }
 
-bool IsNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '/' || c == '.' || c == '(' || c == ')';
-}
+// Names are printable ASCII without spaces (the database uses letters, digits and _-/.()%).
+bool IsNameCharacter(char c) { return c > ' ' && c < 0x7F; }
 
 std::optional<AttributePreset> ParseAttributeOption(std::string_view argument, std::string& error) {
   const std::vector<std::string_view> parts = SplitComma(argument);

@@ -16,8 +16,8 @@ constexpr std::uint8_t kExceededMid = 0xF4;
 constexpr std::uint8_t kExceededHigh = 0x2C;
 
 constexpr std::uint8_t kFailureCounters[] = {5, 187, 196, 197, 198};
-// Above this a counter's value, read through its format, is vendor data packed around (or instead
-// of) a count: Fujitsu's 197 and 198 (raw48 in every database entry of theirs). A real drive with this many remapped
+// Above this a counter's raw value is vendor data packed around (or instead of) a count: Fujitsu
+// (5, 196, 197, 198), Seagate (196) and SSDs (5). A real drive with this many remapped
 // or pending sectors also shows it in its normalised values, which the threshold rules read.
 constexpr std::uint64_t kLargestCredibleCount = 0xFFFF;
 
@@ -72,7 +72,9 @@ bool IsFailureCounter(std::uint8_t id) {
 }
 
 std::optional<std::uint64_t> CounterCount(const AttributeReading& attribute) {
-  if (!IsFailureCounter(attribute.Id)) return std::nullopt;
+  // The whole raw value above 65,535 is vendor data: the raw16(raw16) words of Fujitsu's 5 and 196,
+  // Seagate's 196 and an SSD's 5 hold numbers that are no count (skdump agrees on all of them).
+  if (!IsFailureCounter(attribute.Id) || attribute.Raw > kLargestCredibleCount) return std::nullopt;
   drivedb::AttributeBytes bytes;
   for (std::size_t i = 0; i < bytes.Raw.size(); ++i) bytes.Raw[i] = static_cast<std::uint8_t>(attribute.Raw >> (8 * i));
   bytes.Reserved = attribute.Reserved;
