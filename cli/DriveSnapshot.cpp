@@ -46,6 +46,8 @@ void AddDriveKnowledge(DriveSnapshot& snapshot) {
     if (row.Info.Id == 0) continue;
     const auto id = static_cast<std::uint8_t>(row.Info.Id);
     if (fromFile) row.DatabaseName = knowledge.NameOf(id);
+    // As smartctl calls what neither the entry nor DEFAULT names, when we have no name either.
+    if (fromFile && row.DatabaseName.empty() && row.Name.empty()) row.DatabaseName = "Unknown_Attribute";
     row.Format = knowledge.FormatOf(id);
     row.RawString = drivedb::FormatRawValue(row.Format, row.Bytes);
     if (id == kPowerOnHoursId && !snapshot.PowerOnHours) snapshot.PowerOnHours = drivedb::HoursOf(row.Format, row.Bytes);

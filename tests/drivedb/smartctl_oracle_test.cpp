@@ -225,6 +225,9 @@ TEST_F(SmartctlOracle, TheInstalledFileParsesWithoutRefusals) {
   EXPECT_FALSE(database_.Defaults.empty());
   EXPECT_FALSE(database_.Version.empty());
   for (const RefusedEntry& refused : database_.Refused) ADD_FAILURE() << "line " << refused.Line << ": " << refused.Reason;
+  std::printf("%s (%s): %zu drive entries, %zu USB entries, %zu DEFAULT presets, %zu refused\n",
+              database_.Source.c_str(), database_.Version.c_str(), database_.Drives.size(),
+              database_.UsbBridges.size(), database_.Defaults.size(), database_.Refused.size());
 }
 
 TEST_F(SmartctlOracle, DumpsAndSamplesOfTheRepository) {
