@@ -9,8 +9,8 @@ namespace ovix::cli {
 
 void AddDriveDatabaseFacts(const DriveSnapshot& snapshot, TextTable& facts) {
   facts.AddRow({"Model family:", snapshot.ModelFamily.empty() ? "not in the drive database" : ForDisplay(snapshot.ModelFamily)});
-  std::string source = snapshot.DatabaseFile == "built-in" ? std::string("built-in table (no drivedb.h found)")
-                                                           : ForDisplayOsText(snapshot.DatabaseFile);
+  std::string source = snapshot.DatabaseFile.empty() ? std::string("built-in table (no drivedb.h found)")
+                                                     : ForDisplayOsText(snapshot.DatabaseFile);
   if (!snapshot.DatabaseVersion.empty()) source += " (" + ForDisplay(snapshot.DatabaseVersion) + ")";
   facts.AddRow({"Drive database:", source});
 }
@@ -36,8 +36,8 @@ nlohmann::ordered_json RawFormatText(const drivedb::FormatSpec& format) {
 }
 
 nlohmann::ordered_json DriveDatabaseJson(const DriveSnapshot& snapshot) {
-  return {{"file", snapshot.DatabaseFile == "built-in" ? nlohmann::ordered_json(nullptr)
-                                                       : nlohmann::ordered_json(snapshot.DatabaseFile)},
+  return {{"file", snapshot.DatabaseFile.empty() ? nlohmann::ordered_json(nullptr)
+                                                 : nlohmann::ordered_json(snapshot.DatabaseFile)},
           {"version", NameOrNull(snapshot.DatabaseVersion)},
           {"warning", NameOrNull(snapshot.DatabaseWarning)}};
 }

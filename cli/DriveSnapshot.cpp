@@ -36,7 +36,7 @@ bool TakeTemperature(DriveSnapshot& snapshot, std::uint32_t id) {
 void AddDriveKnowledge(DriveSnapshot& snapshot) {
   const drivedb::DriveDatabase& database = ToolDriveDatabase();
   const drivedb::DriveKnowledge knowledge = KnowledgeOf(snapshot.Model, snapshot.Firmware);
-  snapshot.DatabaseFile = database.Source;
+  snapshot.DatabaseFile = database.BuiltIn ? std::string() : database.Source;
   snapshot.DatabaseVersion = database.Version;
   snapshot.ModelFamily = knowledge.Family();
   if (knowledge.Entry != nullptr) snapshot.DatabaseWarning = knowledge.Entry->Warning;

@@ -39,7 +39,7 @@ struct DriveSnapshot {
   std::optional<std::uint64_t> PowerOnHours;  // attribute 9 read through its format
   std::string ModelFamily;      // the drive database's family; empty when no entry matched
   std::string DatabaseWarning;  // the matched entry's warning
-  std::string DatabaseFile;     // the file read, or "built-in"
+  std::string DatabaseFile;     // the file read; empty: our built-in table
   std::string DatabaseVersion;
   std::optional<std::uint32_t> ErrorCount;  // absent without error logging
   int Revision = 0;

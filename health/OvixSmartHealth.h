@@ -132,9 +132,10 @@ bool IsFailureCounter(std::uint8_t id);
 // True for the self-test result codes (the status byte's high four bits) that mean the test ran
 // and found a fault: 3 (fatal error) to 8 (handling damage). 1 and 2 are interruptions.
 bool IsFailedSelfTestCode(std::uint8_t code);
-// A counter's raw value read as a count, through its format: the low 16 bits of raw16(raw16) (5 and
-// 196 by default), the whole value of raw48. A count above 65,535 is not taken as one: drives that
-// keep other data in a raw48 counter's bytes give such numbers.
+// A counter's raw value read as a count, through its format (Format, else the built-in table's):
+// the low word of raw16(raw16) (5 and 196 by default), the whole value of raw48. Not a count when
+// raw16(raw16)'s other words are not zero, or when the count is above 65,535: drives keep other
+// data in those bytes.
 std::optional<std::uint64_t> CounterCount(const AttributeReading& attribute);
 
 // "good", "caution", "bad", "unknown".
