@@ -12,7 +12,7 @@ void AddDriveDatabaseFacts(const DriveSnapshot& snapshot, TextTable& facts) {
   std::string source = snapshot.DatabaseFile.empty() ? std::string("built-in table (no drivedb.h found)")
                                                      : ForDisplayOsText(snapshot.DatabaseFile);
   if (!snapshot.DatabaseVersion.empty()) source += " (" + ForDisplay(snapshot.DatabaseVersion) + ")";
-  facts.AddRow({"Drive database:", source});
+  facts.AddRow({"Database:", source});
 }
 
 void PrintDatabaseWarning(const DriveSnapshot& snapshot, std::ostream& out) {

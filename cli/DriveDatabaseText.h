@@ -11,7 +11,7 @@
 
 namespace ovix::cli {
 
-// "Model family:" and "Drive database:" rows.
+// "Model family:" and "Database:" rows.
 void AddDriveDatabaseFacts(const DriveSnapshot& snapshot, TextTable& facts);
 // "Database warning:" and the warning's lines, when the matched entry has one.
 void PrintDatabaseWarning(const DriveSnapshot& snapshot, std::ostream& out);

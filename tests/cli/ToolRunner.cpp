@@ -22,7 +22,7 @@ std::vector<std::string> WithTestDriveDatabase(const std::vector<std::string>& a
 namespace {
 
 std::string WithoutDatabasePath(const std::string& output) {
-  static const std::regex kTextLine("(Drive database: +)[^ \\n]+");
+  static const std::regex kTextLine("(Database: +)[^ \\n]+");
   static const std::regex kJsonMember("(\"drive_database\":\\s*\\{\\s*\"file\":\\s*)\"[^\"]*\"");
   const std::string text = std::regex_replace(output, kTextLine, "$1<test drivedb>");
   return std::regex_replace(text, kJsonMember, "$1\"<test drivedb>\"");

@@ -33,14 +33,14 @@ class DriveDatabaseTool : public ::testing::Test {
 TEST_F(DriveDatabaseTool, ShowPrintsFamilyNamesAndDecodedRawValues) {
   const ToolRun run = RunOvixSmart({"--drives", dir_.Path(), "-d", "0", "show"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("Model family:    Quillon Q7 family\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Model family:   Quillon Q7 family\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("(test 1)\n"), std::string::npos);
-  EXPECT_NE(run.Out.find("Temperature:     28 °C (min 13, max 41)\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Temperature:    28 °C (min 13, max 41)\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("Power_On_Minutes"), std::string::npos);
   EXPECT_NE(run.Out.find(" 135764 "), std::string::npos) << run.Out;
-  EXPECT_NE(run.Out.find(" 2262h+44m "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(" 2262h+44m"), std::string::npos) << run.Out;
   // 5 read as raw16(raw16): the packed words are no reallocated sectors.
-  EXPECT_NE(run.Out.find(" 0 (2000 0) "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(" 0 (2000 0)"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("Health: good"), std::string::npos);
 }
 
