@@ -229,6 +229,8 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
                                      "as caution; without it nothing is marked")
                           ->check(CLI::Range(0, 255));
   app.add_flag("--trace", options.Trace, "Print every device request to standard error");
+  app.add_option("--drivedb", options.DriveDatabaseFile,
+                 "Read the drive database (smartmontools' drivedb.h) from FILE instead of looking for it");
 
   auto* list = app.add_subcommand("list", "Number, model, serial and firmware of every drive");
   list->add_flag("--json", options.Json, "Print JSON");

@@ -2,12 +2,17 @@
 #include "DriveHealth.h"
 
 #include "OvixSmartHealthReading.h"
+#include "ToolDriveDatabase.h"
 
 namespace ovix::cli {
 
 health::HealthAssessment AssessCurrentDrive(DriveSession& session, const Evaluation& evaluation) {
   OvixSmart& smart = session.Smart();
-  health::HealthAssessment assessment = health::AssessHealth(health::ReadingFromComponent(smart));
+  health::DriveReading reading = health::ReadingFromComponent(smart);
+  if (const OvixDriveInfo* drive = smart.GetDriveInfo(smart.GetCurrentDrive())) {
+    ApplyFormats(reading, drive->Model, drive->Firmware);
+  }
+  health::HealthAssessment assessment = health::AssessHealth(reading);
   if (const std::optional<int> limit = session.WarningLimit()) {
     std::vector<health::HealthReason> warnings;
     for (int slot = 0; slot < kSlotCount; ++slot) {

@@ -56,6 +56,7 @@ void DriveMetrics::AddDrive(int number, const OvixDriveInfo &drive, const DriveS
   Labels info = {{"device", device}, {"model", drive.Model}, {"serial", SerialLabel(drive.Serial, device)},
                  {"firmware", drive.Firmware}};
   if (!osDevice.empty()) info.push_back({"os_device", osDevice});
+  if (snapshot != nullptr && !snapshot->ModelFamily.empty()) info.push_back({"model_family", snapshot->ModelFamily});
   families_.Info.Samples.push_back({info, 1});
   families_.Readable.Samples.push_back({labels, snapshot != nullptr ? 1 : 0});
   if (snapshot == nullptr) {
@@ -63,6 +64,9 @@ void DriveMetrics::AddDrive(int number, const OvixDriveInfo &drive, const DriveS
     return;
   }
   families_.Health.Samples.push_back({labels, static_cast<int>(snapshot->Health.Level)});
+  if (snapshot->PowerOnHours) {
+    families_.PowerOnHours.Samples.push_back({labels, static_cast<std::int64_t>(*snapshot->PowerOnHours)});
+  }
   if (snapshot->Status != health::StatusVerdict::Unknown) {
     families_.StatusPassed.Samples.push_back({labels, snapshot->Status == health::StatusVerdict::Passed ? 1 : 0});
   }

@@ -41,6 +41,10 @@ class DriveMetrics {
                              "airflow temperature of attribute 190).",
                              "gauge",
                              {}};
+    MetricFamily PowerOnHours{"ovixsmart_power_on_hours",
+                              "Power-on time in hours (attribute 9, read in the unit the drive database gives it).",
+                              "gauge",
+                              {}};
     MetricFamily Errors{"ovixsmart_logged_errors_total", "Errors the drive has logged over its life.", "counter", {}};
     MetricFamily Value{"ovixsmart_attribute_value", "Current normalised value of an attribute.", "gauge", {}};
     MetricFamily Worst{"ovixsmart_attribute_worst", "Worst normalised value an attribute has had.", "gauge", {}};
@@ -90,6 +94,7 @@ class DriveMetrics {
               Health,
               StatusPassed,
               Temperature,
+              PowerOnHours,
               Errors,
               Value,
               Worst,

@@ -1,9 +1,13 @@
 // Copies the component's view of the current drive into a DriveSnapshot.
 #include "DriveSnapshot.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "DriveHealth.h"
 #include "OvixSmartHealthReading.h"
 #include "OvixPlatform.h"
+#include "ToolDriveDatabase.h"
 
 namespace ovix::cli {
 
@@ -11,16 +15,43 @@ namespace {
 
 constexpr std::uint32_t kTemperatureId = 194;
 constexpr std::uint32_t kAirflowTemperatureId = 190;
+constexpr std::uint32_t kPowerOnHoursId = 9;
 
-// Byte 0 of the first slot with `id`: drives keep minimum and maximum in the higher raw bytes.
-// 0 is a sensor the drive does not fill (some SSDs carry the attribute with a zero raw value).
-std::optional<int> TemperatureOf(const DriveSnapshot& snapshot, std::uint32_t id) {
+// The first slot with `id`, read through its format (tempminmax: byte 0, with minimum and maximum
+// in the higher bytes). 0 is a sensor the drive does not fill (some SSDs carry the attribute with a
+// zero raw value).
+bool TakeTemperature(DriveSnapshot& snapshot, std::uint32_t id) {
   for (const AttributeRow& row : snapshot.Slots) {
     if (row.Info.Id != id) continue;
-    const int celsius = static_cast<int>(row.Raw & 0xFF);
-    return celsius != 0 ? std::optional<int>(celsius) : std::nullopt;
+    const drivedb::Temperature temperature = drivedb::TemperatureOf(row.Format, row.Bytes);
+    if (temperature.Celsius == 0) return false;
+    snapshot.Temperature = temperature.Celsius;
+    snapshot.TemperatureMin = temperature.Min;
+    snapshot.TemperatureMax = temperature.Max;
+    return true;
   }
-  return std::nullopt;
+  return false;
+}
+
+void AddDriveKnowledge(DriveSnapshot& snapshot) {
+  const drivedb::DriveDatabase& database = ToolDriveDatabase();
+  const drivedb::DriveKnowledge knowledge = KnowledgeOf(snapshot.Model, snapshot.Firmware);
+  snapshot.DatabaseFile = database.BuiltIn ? std::string() : database.Source;
+  snapshot.DatabaseVersion = database.Version;
+  snapshot.ModelFamily = knowledge.Family();
+  if (knowledge.Entry != nullptr) snapshot.DatabaseWarning = knowledge.Entry->Warning;
+  // Our built-in table names nothing the component's names do not.
+  const bool fromFile = !database.BuiltIn;
+  for (AttributeRow& row : snapshot.Slots) {
+    if (row.Info.Id == 0) continue;
+    const auto id = static_cast<std::uint8_t>(row.Info.Id);
+    if (fromFile) row.DatabaseName = knowledge.NameOf(id);
+    // As smartctl calls what neither the entry nor DEFAULT names, when we have no name either.
+    if (fromFile && row.DatabaseName.empty() && row.Name.empty()) row.DatabaseName = "Unknown_Attribute";
+    row.Format = knowledge.FormatOf(id);
+    row.RawString = drivedb::FormatRawValue(row.Format, row.Bytes);
+    if (id == kPowerOnHoursId && !snapshot.PowerOnHours) snapshot.PowerOnHours = drivedb::HoursOf(row.Format, row.Bytes);
+  }
 }
 
 }  // namespace
@@ -59,10 +90,16 @@ DriveSnapshot TakeSnapshot(DriveSession& session, const Evaluation& evaluation) 
     row.Name = attribute.Name;
     row.Raw = attribute.Raw;
     row.Verdict = evaluation.Slots[slot];
+    const OvixSmartValue& entry = smart.GetSmartData().Values[slot];
+    std::copy(std::begin(entry.Raw), std::end(entry.Raw), row.Bytes.Raw.begin());
+    row.Bytes.Reserved = entry.Reserved;
+    row.Bytes.Value = entry.Value;
+    row.Bytes.Worst = entry.Worst;
   }
-  if ((snapshot.Temperature = TemperatureOf(snapshot, kTemperatureId))) {
+  AddDriveKnowledge(snapshot);
+  if (TakeTemperature(snapshot, kTemperatureId)) {
     snapshot.TemperatureFrom = TemperatureSource::Temperature;
-  } else if ((snapshot.Temperature = TemperatureOf(snapshot, kAirflowTemperatureId))) {
+  } else if (TakeTemperature(snapshot, kAirflowTemperatureId)) {
     snapshot.TemperatureFrom = TemperatureSource::AirflowTemperature;
   }
   return snapshot;

@@ -8,6 +8,7 @@
 
 #include "DriveSession.h"
 #include "OvixSmartHealth.h"
+#include "RawFormat.h"
 
 namespace ovix::cli {
 
@@ -16,6 +17,10 @@ struct AttributeRow {
   std::string Name;         // the component's name, else the tool's own (see OvixSmartAttributeNames.h)
   std::uint64_t Raw = 0;    // all 48 bits
   SlotVerdict Verdict;
+  drivedb::AttributeBytes Bytes;  // what the raw formats read
+  std::string DatabaseName;       // the drive database's name; empty when it has none
+  drivedb::FormatSpec Format;     // the drive database's format
+  std::string RawString;          // the raw value as the format prints it
 };
 
 // Where the temperature comes from: byte 0 of attribute 194, else byte 0 of attribute 190.
@@ -29,6 +34,13 @@ struct DriveSnapshot {
   std::string Firmware;
   std::optional<int> Temperature;  // absent when the drive reports none
   TemperatureSource TemperatureFrom = TemperatureSource::None;
+  std::optional<int> TemperatureMin;  // the range a tempminmax raw value packs, when it does
+  std::optional<int> TemperatureMax;
+  std::optional<std::uint64_t> PowerOnHours;  // attribute 9 read through its format
+  std::string ModelFamily;      // the drive database's family; empty when no entry matched
+  std::string DatabaseWarning;  // the matched entry's warning
+  std::string DatabaseFile;     // the file read; empty: our built-in table
+  std::string DatabaseVersion;
   std::optional<std::uint32_t> ErrorCount;  // absent without error logging
   int Revision = 0;
   bool FullRange = false;

@@ -17,6 +17,7 @@ struct Options {
   std::optional<std::size_t> NvmeDrive;  // -d nvmeN
   std::optional<int> WarningLimit;
   bool Trace = false;
+  std::optional<std::string> DriveDatabaseFile;  // --drivedb; absent: looked for (see ToolDriveDatabase.h)
 
   std::string Command;
   bool Json = false;

@@ -8,6 +8,7 @@
 #include "FileOutput.h"
 #include "JsonOutput.h"
 #include "SysUtils.h"
+#include "ToolDriveDatabase.h"
 #include "WatchCommand.h"
 
 namespace ovix::cli {
@@ -44,6 +45,7 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
   int status = kExitOk;
   std::string failure;  // as shown on a terminal
   try {
+    ChooseDriveDatabase(options.DriveDatabaseFile);
     if (options.Command == "watch") {
       // watch chooses and reloads its drive set itself, and discovers the drives every round.
       status = RunWatch(options, err);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "DriveDatabaseText.h"
 #include "DriveHealth.h"
 #include "DriveSnapshot.h"
 #include "DriveText.h"
@@ -36,7 +37,10 @@ std::string Mark(const DriveSnapshot& s, int slot) {
 
 std::string TemperatureText(const DriveSnapshot& s) {
   if (!s.Temperature) return "not reported";
-  const std::string degrees = std::to_string(*s.Temperature) + " °C";
+  std::string degrees = std::to_string(*s.Temperature) + " °C";
+  if (s.TemperatureMin && s.TemperatureMax) {
+    degrees += " (min " + std::to_string(*s.TemperatureMin) + ", max " + std::to_string(*s.TemperatureMax) + ")";
+  }
   return s.TemperatureFrom == TemperatureSource::AirflowTemperature ? degrees + " (airflow temperature, attribute 190)"
                                                                     : degrees;
 }
@@ -59,6 +63,7 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
   facts.AddRow({"Model:", ForDisplay(s.Model)});
   facts.AddRow({"Serial:", ForDisplay(s.Serial)});
   facts.AddRow({"Firmware:", ForDisplay(s.Firmware)});
+  AddDriveDatabaseFacts(s, facts);
   facts.AddRow({"Temperature:", TemperatureText(s)});
   facts.AddRow({"Revision:", std::to_string(s.Revision)});
   facts.AddRow({"Full range:", s.FullRange ? "yes (values scaled from 1..253 to 0..100 for the tests)" : "no"});
@@ -68,11 +73,12 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
   facts.AddRow({"SMART status:", StatusText(s)});
   facts.AddRow({"Warning limit:", s.WarningLimit ? std::to_string(*s.WarningLimit) : "none"});
   facts.Print(out);
+  PrintDatabaseWarning(s, out);
   out << '\n';
 
   TextTable table({Align::Right, Align::Right, Align::Left, Align::Right, Align::Right, Align::Right, Align::Left,
-                   Align::Right, Align::Left});
-  table.AddRow({"Slot", "ID", "Name", "Value", "Worst", "Limit", "Type", "Raw", "Mark"});
+                   Align::Right, Align::Right, Align::Left});
+  table.AddRow({"Slot", "ID", "Name", "Value", "Worst", "Limit", "Type", "Raw", "Raw decoded", "Mark"});
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const AttributeRow& row = s.Slots[slot];
     const OvixSmartValueInfo& info = row.Info;
@@ -80,9 +86,9 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
       table.AddRow({std::to_string(slot), "-"});
       continue;
     }
-    table.AddRow({std::to_string(slot), std::to_string(info.Id), ForDisplay(row.Name), std::to_string(info.Value),
-                  std::to_string(info.Worst), std::to_string(info.Limit), info.PreFail ? "Pre-fail" : "Old age",
-                  std::to_string(row.Raw), Mark(s, slot)});
+    table.AddRow({std::to_string(slot), std::to_string(info.Id), ForDisplay(ShownName(row)),
+                  std::to_string(info.Value), std::to_string(info.Worst), std::to_string(info.Limit),
+                  info.PreFail ? "Pre-fail" : "Old age", std::to_string(row.Raw), row.RawString, Mark(s, slot)});
   }
   table.Print(out);
   out << '\n' << "Health: " << health::LevelName(s.Health.Level) << '\n';
@@ -130,6 +136,9 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
                           {"worst", row.Info.Worst},
                           {"threshold", row.Info.Limit},
                           {"raw", row.Raw},
+                          {"database_name", NameOrNull(row.DatabaseName)},
+                          {"raw_string", row.RawString},
+                          {"raw_format", RawFormatText(row.Format)},
                           {"pre_fail", row.Info.PreFail},
                           {"below_warning", row.Verdict.BelowWarning},
                           {"below_threshold", row.Verdict.BelowLimit}});
@@ -140,8 +149,13 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
       {"model", ToUtf8(s.Model)},
       {"serial", ToUtf8(s.Serial)},
       {"firmware", ToUtf8(s.Firmware)},
+      {"model_family", NameOrNull(s.ModelFamily)},
+      {"drive_database", DriveDatabaseJson(s)},
       {"temperature_celsius", OrNull(s.Temperature)},
+      {"temperature_min_celsius", OrNull(s.TemperatureMin)},
+      {"temperature_max_celsius", OrNull(s.TemperatureMax)},
       {"temperature_source", TemperatureSourceJson(s.TemperatureFrom)},
+      {"power_on_hours", OrNull(s.PowerOnHours)},
       {"revision", s.Revision},
       {"full_range", s.FullRange},
       {"error_count", OrNull(s.ErrorCount)},

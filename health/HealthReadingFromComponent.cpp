@@ -26,6 +26,7 @@ AttributeReading AttributeFromComponent(OvixSmart& smart, int slot) {
   attribute.Worst = entry.Worst;
   attribute.Threshold = smart.GetSmartLimitsSector().Thresholds[slot].Threshold;
   attribute.Raw = RawValue48(entry);
+  attribute.Reserved = entry.Reserved;
   attribute.Name = ReadableAttributeName(entry.Id, smart.GetSmartValueInfo(slot)->Name);
   return attribute;
 }

@@ -2,6 +2,7 @@
 // predict failure, and the last self-test.
 #include <algorithm>
 
+#include "DriveDatabase.h"
 #include "HealthReasonText.h"
 #include "OvixSmartHealth.h"
 
@@ -15,9 +16,10 @@ constexpr std::uint8_t kExceededMid = 0xF4;
 constexpr std::uint8_t kExceededHigh = 0x2C;
 
 constexpr std::uint8_t kFailureCounters[] = {5, 187, 196, 197, 198};
-// Above this a counter's raw value is vendor data packed around (or instead of) a count: seen on
-// Fujitsu (5, 196, 197, 198), Seagate (196) and SSDs (5). A real drive with this many remapped
-// or pending sectors also shows it in its normalised values, which the threshold rules read.
+// Above this a counter is vendor data packed around (or instead of) a count: the upper words of
+// raw16(raw16) on Fujitsu (5, 196), Seagate (196) and SSDs (5), and Fujitsu's raw48 197 and 198.
+// A real drive with this many remapped or pending sectors also shows it in its normalised values,
+// which the threshold rules read.
 constexpr std::uint64_t kLargestCredibleCount = 0xFFFF;
 
 // Self-test status codes (high nibble of the status byte) that mean the test found a fault.
@@ -71,8 +73,21 @@ bool IsFailureCounter(std::uint8_t id) {
 }
 
 std::optional<std::uint64_t> CounterCount(const AttributeReading& attribute) {
-  if (!IsFailureCounter(attribute.Id) || attribute.Raw > kLargestCredibleCount) return std::nullopt;
-  return attribute.Raw;
+  if (!IsFailureCounter(attribute.Id)) return std::nullopt;
+  drivedb::AttributeBytes bytes;
+  for (std::size_t i = 0; i < bytes.Raw.size(); ++i) bytes.Raw[i] = static_cast<std::uint8_t>(attribute.Raw >> (8 * i));
+  bytes.Reserved = attribute.Reserved;
+  bytes.Value = attribute.Value;
+  bytes.Worst = attribute.Worst;
+  const drivedb::FormatSpec format = attribute.Format ? *attribute.Format : drivedb::BuiltinFormatOf(attribute.Id);
+  // raw16(raw16) keeps two more words beside the count; where they are not zero the drive packs
+  // vendor data there, and its low word is no count either (skdump agrees on every such dump).
+  if (format.Format == drivedb::RawFormat::Raw16Raw16 && drivedb::OrderedValue(format, bytes) > kLargestCredibleCount) {
+    return std::nullopt;
+  }
+  const std::uint64_t count = drivedb::PrimaryNumber(format, bytes);
+  if (count > kLargestCredibleCount) return std::nullopt;
+  return count;
 }
 
 HealthReason WarningLimitReason(const AttributeReading& attribute, int warningLimit) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "RawFormat.h"
+
 namespace ovix::health {
 
 // From best to worst, then `Unknown`: a drive that could not be read. The numbers are stable
@@ -24,6 +26,10 @@ struct AttributeReading {
   std::uint8_t Threshold = 0;  // 0: the drive sets no threshold
   std::uint64_t Raw = 0;       // 48 bits
   std::string Name;            // for reasons; empty: "attribute N"
+  std::uint8_t Reserved = 0;   // the entry's byte after the raw value (read by 56-bit formats)
+  // How the raw bytes are read (the drive database's format for this drive); absent: the built-in
+  // table's (raw16(raw16) for 5 and 196, raw48 for the other counters).
+  std::optional<drivedb::FormatSpec> Format;
 };
 
 // The drive's answer to SMART RETURN STATUS: the LBA Mid and LBA High registers it returned.
@@ -126,8 +132,10 @@ bool IsFailureCounter(std::uint8_t id);
 // True for the self-test result codes (the status byte's high four bits) that mean the test ran
 // and found a fault: 3 (fatal error) to 8 (handling damage). 1 and 2 are interruptions.
 bool IsFailedSelfTestCode(std::uint8_t code);
-// A counter's raw value read as a count: drives that keep other data in a counter's raw bytes
-// give numbers above 65,535, which are not taken as counts.
+// A counter's raw value read as a count, through its format (Format, else the built-in table's):
+// the low word of raw16(raw16) (5 and 196 by default), the whole value of raw48. Not a count when
+// raw16(raw16)'s other words are not zero, or when the count is above 65,535: drives keep other
+// data in those bytes.
 std::optional<std::uint64_t> CounterCount(const AttributeReading& attribute);
 
 // "good", "caution", "bad", "unknown".

@@ -57,7 +57,7 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err, const std::
   std::vector<char*> argv;
   std::string program = OVIX_CLI_TOOL;
   argv.push_back(program.data());
-  std::vector<std::string> copies(arguments);
+  std::vector<std::string> copies = WithTestDriveDatabase(arguments);
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   execv(program.c_str(), argv.data());

@@ -47,9 +47,14 @@ class BackgroundTool {
 };
 #endif
 
+// The tool's arguments with `--drivedb` of the tests' own small database in front, so that what the
+// tool prints does not depend on the machine's drivedb.h (unless the test names one itself).
+std::vector<std::string> WithTestDriveDatabase(const std::vector<std::string>& arguments);
+
 // tests/cli/golden/<name>
 std::string GoldenPath(const std::string& name);
-// Compares with a golden file byte for byte. With OVIX_UPDATE_GOLDEN=1 in the environment the
+// Compares with a golden file byte for byte, once the test database's path (which differs between
+// machines) is replaced by "<test drivedb>". With OVIX_UPDATE_GOLDEN=1 in the environment the
 // file is written instead and the test fails, so that an update is never silent.
 void ExpectMatchesGolden(const std::string& actual, const std::string& name);
 

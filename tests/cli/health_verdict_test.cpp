@@ -168,7 +168,11 @@ TEST(HealthVerdict, AirflowTemperatureStandsInForAMissingTemperature) {
   EXPECT_EQ(json["temperature_celsius"], 0x26);
   EXPECT_EQ(json["temperature_source"], "airflow_temperature");
   const ToolRun text = RunOvixSmart({"--drives", drives.Path(), "-d", "0", "show"});
-  EXPECT_NE(text.Out.find("Temperature:    38 °C (airflow temperature, attribute 190)\n"), std::string::npos);
+  // Its raw value packs the range (and an over-temperature count) around the temperature.
+  EXPECT_EQ(json["temperature_min_celsius"], 37);
+  EXPECT_EQ(json["temperature_max_celsius"], 38);
+  EXPECT_NE(text.Out.find("Temperature:    38 °C (min 37, max 38) (airflow temperature, attribute 190)\n"),
+            std::string::npos);
   // A zero raw value is a sensor the drive does not fill.
   const auto none = nlohmann::json::parse(RunOvixSmart({"--drives", drives.Path(), "-d", "1", "show", "--json"}).Out);
   EXPECT_EQ(none["temperature_celsius"], nullptr);

@@ -18,7 +18,7 @@ const StatusAnswer kExceeded{0xF4, 0x2C};
 
 AttributeReading Attr(std::uint8_t id, bool preFail, std::uint8_t value, std::uint8_t worst, std::uint8_t threshold,
                       std::uint64_t raw = 0) {
-  return {id, preFail, value, worst, threshold, raw, "A" + std::to_string(id)};
+  return {id, preFail, value, worst, threshold, raw, "A" + std::to_string(id), 0, std::nullopt};
 }
 
 DriveReading R(std::optional<StatusAnswer> status, std::vector<AttributeReading> attributes,
@@ -177,6 +177,44 @@ TEST(HealthRules, ReadableNamesFillOnlyTheComponentsBlanks) {
   }
   EXPECT_EQ(ReadableAttributeName(194, "Temperature Centigrade"), "Temperature Centigrade");
   EXPECT_EQ(ReadableAttributeName(99, ""), "");
+}
+
+}  // namespace
+}  // namespace ovix::health
+
+namespace ovix::health {
+namespace {
+
+// Counters are read through their raw format; the whole-value guard stays, for the real dumps'
+// packed words (Fujitsu MHY2250BH's 196, MCCOE64GEMPP's 5, Seagate Momentus' 196) that raw16(raw16)
+// would read as 1640, 20480, 2097 and 477 sectors.
+TEST(HealthRules, CountersReadThroughTheirFormat) {
+  struct Case {
+    const char* What;
+    std::uint8_t Id;
+    std::uint64_t Raw;
+    std::optional<drivedb::FormatSpec> Format;
+    std::optional<std::uint64_t> Count;
+  };
+  const drivedb::FormatSpec raw48{drivedb::RawFormat::Raw48, {}};
+  const drivedb::FormatSpec bigEndian{drivedb::RawFormat::Raw48, "012345"};
+  const drivedb::FormatSpec raw24{drivedb::RawFormat::Raw24Raw8, {}};
+  const Case cases[] = {
+      {"plain count", 5, 69, std::nullopt, 69},
+      {"raw16(raw16) by default for 196", 196, 460392, std::nullopt, std::nullopt},
+      {"packed words of an SSD's 5", 5, 2379776, std::nullopt, std::nullopt},
+      {"Seagate's 196", 196, 99604586563633, std::nullopt, std::nullopt},
+      {"a preset's byte order wins", 5, 0x030000000000, bigEndian, 3},
+      {"a preset's 24-bit count wins", 197, 0x00000000ABCD, raw24, 0xABCD},
+      {"raw48 counter", 197, 2, raw48, 2},
+      {"not a counter", 9, 5, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    AttributeReading attribute = Attr(c.Id, kOldAge, 100, 100, 0, c.Raw);
+    attribute.Format = c.Format;
+    EXPECT_EQ(CounterCount(attribute), c.Count);
+  }
 }
 
 }  // namespace

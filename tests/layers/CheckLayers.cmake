@@ -5,7 +5,7 @@
 cmake_minimum_required(VERSION 3.20)
 
 # Layer: its own folders, then the header folders it may include besides its own.
-set(layers framework oscalls backends drives component health nvme cli demo)
+set(layers framework oscalls backends drives drivedb component health nvme cli demo)
 set(framework_folders platform/vcl platform/vcl/windows)
 set(framework_uses)
 set(backends_folders platform/devices platform/devices/include platform/devices/windows)
@@ -17,15 +17,18 @@ set(drives_uses platform/devices/include)
 set(oscalls_uses drives/include platform/devices/include)
 set(component_folders component component/include)
 set(component_uses platform/vcl platform/winapi/include)
+# The drive database stands on nothing of ours: model strings and attribute bytes in, knowledge out.
+set(drivedb_folders drivedb drivedb/include)
+set(drivedb_uses)
 set(health_folders health)
-set(health_uses component/include platform/vcl platform/winapi/include)
+set(health_uses component/include drivedb/include platform/vcl platform/winapi/include)
 # The NVMe reader beside the component: the platform contract, and the page records it shares
 # with the backends.
 set(nvme_folders nvme nvme/include)
 set(nvme_uses platform/winapi/include platform/devices/include)
 # The hosts: the public headers only.
 set(cli_folders cli cli/watch cli/windows cli/watch/windows)
-set(cli_uses component/include health nvme/include platform/vcl platform/winapi/include)
+set(cli_uses component/include drivedb/include health nvme/include platform/vcl platform/winapi/include)
 set(demo_folders demo)
 set(demo_uses component/include platform/vcl platform/vcl/forms platform/winapi/include platform/winapi/shell)
 

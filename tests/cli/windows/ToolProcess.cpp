@@ -64,7 +64,7 @@ ToolRun RunOvixSmart(const std::vector<std::string>& arguments, const std::strin
                      StandardOutput output) {
   if (output == StandardOutput::Terminal) throw std::logic_error("no pseudo-terminal on Windows");
   std::wstring commandLine = Quoted(Wide(OVIX_CLI_TOOL));
-  for (const std::string& argument : arguments) commandLine += L" " + Quoted(Wide(argument));
+  for (const std::string& argument : WithTestDriveDatabase(arguments)) commandLine += L" " + Quoted(Wide(argument));
 
   // Wine under a heavy load now and then fails to start a process; starting is not what the tests
   // check, so a failed start is tried again before it counts.

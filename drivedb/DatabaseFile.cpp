@@ -1,0 +1,81 @@
+// Finds and reads the drive database file.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "DriveDatabaseFile.h"
+
+namespace ovix::drivedb {
+
+std::vector<std::string> DatabaseSearchPaths(const std::string& programFolder) {
+#ifdef _WIN32
+  std::vector<std::string> paths;
+  if (!programFolder.empty()) paths.push_back((std::filesystem::path(programFolder) / "drivedb.h").string());
+  for (const char* variable : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
+    if (const char* folder = std::getenv(variable); folder != nullptr && *folder != '\0') {
+      paths.push_back((std::filesystem::path(folder) / "smartmontools" / "bin" / "drivedb.h").string());
+    }
+  }
+  return paths;
+#else
+  (void)programFolder;
+  return {"/var/lib/smartmontools/drivedb/drivedb.h", "/usr/share/smartmontools/drivedb.h"};
+#endif
+}
+
+bool ReadDatabaseFile(const std::string& path, std::string& text, std::string& error) {
+  std::error_code code;
+  const std::filesystem::path file(path);
+  if (!std::filesystem::is_regular_file(file, code)) {
+    error = path + ": " + (code ? code.message() : std::string("not a regular file"));
+    if (!code && !std::filesystem::exists(file, code)) error = path + ": " + std::strerror(ENOENT);
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(file, code);
+  if (code) {
+    error = path + ": " + code.message();
+    return false;
+  }
+  if (size > kLargestDatabaseFile) {
+    error = path + ": larger than " + std::to_string(kLargestDatabaseFile) + " bytes";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot be opened: " + std::strerror(errno);
+    return false;
+  }
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+
+LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile, const std::string& programFolder) {
+  LoadedDatabase loaded;
+  std::string text;
+  if (explicitFile) {
+    if (!ReadDatabaseFile(*explicitFile, text, loaded.Error)) {
+      loaded.Database = BuiltinDriveDatabase();
+      return loaded;
+    }
+    loaded.Database = ParseDriveDatabase(text, *explicitFile);
+    return loaded;
+  }
+  for (const std::string& path : DatabaseSearchPaths(programFolder)) {
+    std::string ignored;
+    if (ReadDatabaseFile(path, text, ignored)) {
+      loaded.Database = ParseDriveDatabase(text, path);
+      return loaded;
+    }
+  }
+  loaded.Database = BuiltinDriveDatabase();
+  return loaded;
+}
+
+}  // namespace ovix::drivedb

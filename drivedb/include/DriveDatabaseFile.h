@@ -1,0 +1,33 @@
+// Where the drive database file is looked for, and loading it: the file the user names, else the
+// copy update-smart-drivedb keeps, else the packaged one (on Windows also beside the program and in
+// the smartmontools install folder), else our built-in table.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DriveDatabase.h"
+
+namespace ovix::drivedb {
+
+// The places looked in, in order, when the user names no file. `programFolder` is the folder of
+// the running program (used on Windows; may be empty).
+std::vector<std::string> DatabaseSearchPaths(const std::string& programFolder);
+
+struct LoadedDatabase {
+  DriveDatabase Database;  // the built-in table when no file could be used
+  std::string Error;       // set when the file the user named could not be read
+};
+
+// Files larger than this are refused (the real one is under 1 MiB).
+constexpr std::size_t kLargestDatabaseFile = 16u << 20;
+
+// Reads `explicitFile` when given (an error when it cannot be read), else the first search path
+// that exists, else the built-in table.
+LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile, const std::string& programFolder);
+
+// Reads one file; false with `error` naming the file and the reason when it cannot.
+bool ReadDatabaseFile(const std::string& path, std::string& text, std::string& error);
+
+}  // namespace ovix::drivedb

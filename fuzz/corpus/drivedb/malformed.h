@@ -1,0 +1,3 @@
+{ "broken", "(", "", "", "" }
+{ "four", "a", "", "" }
+/* never closed
