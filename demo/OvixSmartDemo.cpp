@@ -1,8 +1,5 @@
-// The demo program's entry point: chooses the drives, then starts the application with its
-// main window.
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <filesystem>
+// The demo program's entry point: checks its arguments, chooses the drives, then starts the
+// application with its main window.
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -10,6 +7,7 @@
 
 #include "DemoOptions.h"
 #include "DemoSettings.h"
+#include "ExecutablePath.h"
 #include "Forms.h"
 #include "Main.h"
 #include "OvixPlatform.h"
@@ -18,25 +16,36 @@
 namespace {
 
 constexpr char kProgram[] = "ovixsmart-demo";
-constexpr int kUsageError = 2;
+// As in the command-line tool: 1 for a wrong command line, 2 when the window cannot start (its
+// drives cannot be used, or there is no display).
+constexpr int kUsageError = 1;
+constexpr int kStartupError = 2;
 
 std::vector<std::string> ArgumentsOf(int argc, char* argv[]) { return std::vector<std::string>(argv + 1, argv + argc); }
 
-std::string ExecutablePath(const char* argv0) {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(argv0) : self.string();
+// Reads the options and switches to their drives; returns the exit status when that failed, or
+// -1. `showError` reports a drive folder that cannot be used.
+int ApplyArguments(int argc, char* argv[], const std::string& executable, DemoOptions& options,
+                   void (*showError)(const std::string&)) {
+  try {
+    options = ParseDemoOptions(ArgumentsOf(argc, argv));
+    UseDriveSource(options, executable);
+  } catch (const std::invalid_argument& error) {
+    std::cerr << kProgram << ": " << error.what() << '\n' << DemoUsage(kProgram);
+    return kUsageError;
+  } catch (const std::runtime_error& error) {
+    showError(error.what());
+    return kStartupError;
+  }
+  return -1;
 }
+
+void PrintError(const std::string& message) { std::cerr << kProgram << ": " << message << '\n'; }
 
 // On a desktop the user may not see the terminal, so the message also goes to a box.
 void ReportStartupError(const std::string& message) {
-  std::cerr << kProgram << ": " << message << '\n';
-  const QString platform = QGuiApplication::platformName();
-  if (platform != "offscreen" && platform != "minimal") {
-    QMessageBox box(QMessageBox::Critical, "OvixSmart demo", QString::fromLocal8Bit(message.c_str()), QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-  }
+  PrintError(message);
+  Application->ShowErrorBox(message);
 }
 
 // The window lists no drive when none answers; when the reason is the user's rights, say so
@@ -66,24 +75,24 @@ int main(int argc, char* argv[]) {
     std::cout << DemoUsage(kProgram);
     return 0;
   }
-  const std::string executable = ExecutablePath(argv[0]);
+  const std::string executable = ovix::demo::ExecutablePath(argv[0]);
   TApplication application(argc, argv);
+  DemoOptions options;
+  // Without a display the toolkit cannot start (Qt would abort), so the arguments are checked
+  // on their own first, and then the missing display is reported.
+  if (!application.DisplayAvailable()) {
+    const int status = ApplyArguments(argc, argv, executable, options, PrintError);
+    if (status >= 0) return status;
+    PrintError("no display found: the window needs a graphical session (DISPLAY or WAYLAND_DISPLAY is not set)");
+    return kStartupError;
+  }
   try {
+    Application->SetTitle("OvixSmart demo");
     Application->Initialize();
     // The toolkit has taken its own options out of argv by now.
-    DemoOptions options;
-    try {
-      options = ParseDemoOptions(ArgumentsOf(argc, argv));
-      UseDriveSource(options, executable);
-    } catch (const std::invalid_argument& error) {
-      std::cerr << kProgram << ": " << error.what() << '\n' << DemoUsage(kProgram);
-      return kUsageError;
-    } catch (const std::runtime_error& error) {
-      ReportStartupError(error.what());
-      return kUsageError;
-    }
+    const int status = ApplyArguments(argc, argv, executable, options, ReportStartupError);
+    if (status >= 0) return status;
     SetWebPageAddress(options.WebPageAddress);
-    Application->SetTitle("OvixSmart demo");
     Application->CreateForm(frmMain);
     if (options.Drives == DriveSource::System) ExplainMissingDrives();
     if (options.SelectDrive >= 0) SelectDriveAtStart(options.SelectDrive);

@@ -1,4 +1,5 @@
-// The list view (report style, with columns and items) and the status bar.
+// The list view (report style, with columns and items) and the status bar. Items, sub-items and
+// selection events are kept here; the backend's list widget shows them.
 #pragma once
 
 #include <functional>
@@ -8,9 +9,11 @@
 
 #include "Controls.h"
 
+#if !defined(_WIN32)
 class QTreeWidget;
-class QTreeWidgetItem;
+#endif
 class TListView;
+class TNativeListView;
 class TListItems;
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
@@ -56,8 +59,9 @@ class TListSubItems {
 
  private:
   friend class TListItem;
-  explicit TListSubItems(QTreeWidgetItem* row) : FRow(row) {}
-  QTreeWidgetItem* FRow;
+  TListSubItems(TListView* view, int row) : FView(view), FRow(row) {}
+  TListView* FView;
+  int FRow;
   std::vector<std::string> FTexts;
 };
 
@@ -75,9 +79,9 @@ class TListItem {
  private:
   friend class TListItems;
   friend class TListView;
-  TListItem(TListItems* owner, QTreeWidgetItem* row);
+  TListItem(TListItems* owner, int row);
   TListItems* FOwner;
-  QTreeWidgetItem* FRow;
+  int FRow;
   std::string FCaption;
   TListSubItems FSubItems;
 };
@@ -135,18 +139,21 @@ class TListView : public TControl {
   const TLVSelectItemEvent& GetOnSelectItem() const { return FOnSelectItem; }
   void SetOnSelectItem(TLVSelectItemEvent handler) { FOnSelectItem = std::move(handler); }
 
+#if !defined(_WIN32)
+  // The Qt widget, for tests that drive it.
   QTreeWidget* GetTree() const;
+#endif
 
  private:
   friend class TListColumn;
   friend class TListColumns;
   friend class TListItems;
   friend class TListItem;
-  class ViewEvents;
+  friend class TListSubItems;
   void SelectionChanged(const std::vector<int>& unselectedRows, const std::vector<int>& selectedRows);
   void UpdateHeader();
-  void AdjustPalette(QPalette& palette) const override;
-  void ApplyItemFlags(QTreeWidgetItem* row) const;
+  void ApplyOptions();
+  TNativeListView* List() const;
 
   TViewStyle FViewStyle = vsIcon;
   TListColumns FColumns;
@@ -157,7 +164,6 @@ class TListView : public TControl {
   bool FColumnClick = true;
   bool FHideSelection = true;
   bool FClearing = false;
-  std::unique_ptr<ViewEvents> FViewEvents;
   TLVSelectItemEvent FOnSelectItem;
 };
 

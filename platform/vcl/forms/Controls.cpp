@@ -1,49 +1,24 @@
 // TControl: widget ownership, parent and alignment layout, font/colour/hint inheritance, tab order.
 #include "Controls.h"
 
-#include <QApplication>
-#include <QCursor>
-#include <QEvent>
-#include <QPointer>
-#include <QTextDocument>
-#include <QWidget>
 #include <algorithm>
 
 #include "Forms.h"
 #include "ListIndexError.h"
-#include "QtBridge.h"
+#include "NativeWidget.h"
 
-struct TControl::WidgetHolder {
-  QPointer<QWidget> Widget;
-};
-
-// Re-lays the aligned children whenever the control's widget changes size.
-class TControl::WidgetEvents : public QObject {
- public:
-  explicit WidgetEvents(TControl* control) : FControl(control) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) FControl->Realign();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  TControl* FControl;
-};
-
-TControl::TControl(TComponent* AOwner, QWidget* widget, bool tabStop)
-    : TComponent(AOwner),
-      FWidget(std::make_unique<WidgetHolder>()),
-      FEvents(std::make_unique<WidgetEvents>(this)),
-      FTabStop(tabStop) {
-  FWidget->Widget = widget;
-  if (!tabStop) widget->setFocusPolicy(Qt::NoFocus);
-  widget->installEventFilter(FEvents.get());
+TControl::TControl(TComponent* AOwner, std::unique_ptr<TNativeWidget> widget, bool tabStop)
+    : TComponent(AOwner), FWidget(std::move(widget)), FTabStop(tabStop) {
+  FWidget->SetTakesFocus(tabStop);
+  // Re-lays the aligned children whenever the widget changes size.
+  FWidget->OnResize = [this] { Realign(); };
+  FWidget->OnFontChange = [this] { FontApplied(); };
   FFont.OnChange = [this] { FontChanged(); };
-  const QRect geometry = widget->geometry();
-  FLeft = geometry.x();
-  FTop = geometry.y();
-  FWidth = geometry.width();
-  FHeight = geometry.height();
+  const TWidgetRect geometry = FWidget->GetGeometry();
+  FLeft = geometry.Left;
+  FTop = geometry.Top;
+  FWidth = geometry.Width;
+  FHeight = geometry.Height;
 }
 
 TControl::~TControl() {
@@ -51,13 +26,9 @@ TControl::~TControl() {
   while (!FControls.empty()) delete FControls.back();
   if (FParent != nullptr) FParent->RemoveControl(this);
   // No more layout calls from a widget that is going away.
-  FEvents.reset();
-  delete FWidget->Widget.data();
+  FWidget->DetachEvents();
+  FWidget.reset();
 }
-
-QWidget* TControl::GetWidget() const { return FWidget->Widget.data(); }
-
-QWidget* TControl::GetClientWidget() const { return GetWidget(); }
 
 TControl* TControl::GetControl(int index) const {
   if (index < 0 || index >= GetControlCount()) throw ListIndexError(index);
@@ -68,17 +39,14 @@ void TControl::SetParent(TControl* parent) {
   if (parent == FParent) return;
   if (FParent != nullptr) FParent->RemoveControl(this);
   FParent = parent;
-  QWidget* widget = GetWidget();
   if (parent == nullptr) {
-    widget->hide();
-    widget->setParent(nullptr);
+    FWidget->SetParent(nullptr);
     return;
   }
   parent->FControls.push_back(this);
   if (FTabStop) parent->FTabList.push_back(this);
-  widget->setParent(parent->GetClientWidget());
-  widget->setGeometry(FLeft, FTop, FWidth, FHeight);
-  widget->show();
+  FWidget->SetParent(parent->FWidget.get());
+  FWidget->SetGeometry({FLeft, FTop, FWidth, FHeight});
   ParentFontChanged();
   ApplyHint();
   parent->ApplyTabOrder();
@@ -103,17 +71,16 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   FTop = top;
   FWidth = width;
   FHeight = height;
-  if (QWidget* widget = GetWidget()) widget->setGeometry(left, top, width, height);
+  if (FWidget) FWidget->SetGeometry({left, top, width, height});
   if (FAlign != alNone && FParent != nullptr) FParent->Realign();
 }
 
 // The framework's alignment: top-aligned controls stack down from the top in order of their Top,
 // bottom-aligned ones up from the bottom, and a client-aligned control takes what is left.
 void TControl::Realign() {
-  QWidget* client = GetClientWidget();
-  if (FRealigning || FAlignLevel > 0 || client == nullptr) return;
+  if (FRealigning || FAlignLevel > 0 || !FWidget) return;
   FRealigning = true;
-  QRect area = client->contentsRect();
+  TWidgetRect area = FWidget->GetClientArea();
 
   auto aligned = [this](TAlign align, bool topFirst) {
     std::vector<TControl*> result;
@@ -125,21 +92,22 @@ void TControl::Realign() {
     });
     return result;
   };
-  auto place = [](TControl* child, const QRect& rect) {
-    child->FLeft = rect.x();
-    child->FTop = rect.y();
-    child->FWidth = rect.width();
-    child->FHeight = rect.height();
-    if (QWidget* widget = child->GetWidget()) widget->setGeometry(rect);
+  auto place = [](TControl* child, const TWidgetRect& rect) {
+    child->FLeft = rect.Left;
+    child->FTop = rect.Top;
+    child->FWidth = rect.Width;
+    child->FHeight = rect.Height;
+    if (child->FWidget) child->FWidget->SetGeometry(rect);
   };
 
   for (TControl* child : aligned(alTop, true)) {
-    place(child, QRect(area.left(), area.top(), area.width(), child->FHeight));
-    area.setTop(area.top() + child->FHeight);
+    place(child, {area.Left, area.Top, area.Width, child->FHeight});
+    area.Top += child->FHeight;
+    area.Height -= child->FHeight;
   }
   for (TControl* child : aligned(alBottom, false)) {
-    place(child, QRect(area.left(), area.bottom() + 1 - child->FHeight, area.width(), child->FHeight));
-    area.setBottom(area.bottom() - child->FHeight);
+    place(child, {area.Left, area.Top + area.Height - child->FHeight, area.Width, child->FHeight});
+    area.Height -= child->FHeight;
   }
   for (TControl* child : aligned(alClient, true)) place(child, area);
   FRealigning = false;
@@ -171,13 +139,7 @@ void TControl::SetParentShowHint(bool parentShowHint) {
 }
 
 void TControl::ApplyHint() {
-  if (QWidget* widget = GetWidget()) {
-    // Hints are plain text with CR LF line breaks; the tool tip must not read them as markup,
-    // and keeps each line whole (pre mode turns its blanks into no-break spaces).
-    QString text = ToQString(FHint);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    widget->setToolTip(GetShowHint() && !text.isEmpty() ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : QString());
-  }
+  if (FWidget) FWidget->SetToolTip(GetShowHint() ? FHint : std::string());
   for (TControl* child : FControls) child->ApplyHint();
 }
 
@@ -200,43 +162,20 @@ void TControl::ParentFontChanged() {
   FApplyingParentFont = false;
 }
 
-// A control with its parent's font sets nothing of its own, so Qt passes the parent's font and
-// text colour down to it; a control with a font of its own sets both.
 void TControl::ApplyFont() {
-  QWidget* widget = GetWidget();
-  if (widget == nullptr) return;
-  widget->setFont(FParentFont ? QFont() : ToQFont(FFont));
-  ApplyPalette();
+  if (!FWidget) return;
+  FWidget->SetFont(FFont, FParentFont);
+  FontApplied();
 }
-
-void TControl::ApplyPalette() {
-  QWidget* widget = GetWidget();
-  if (widget == nullptr) return;
-  // An empty palette sets no role, so every role not set here comes from the parent.
-  QPalette palette;
-  // System colours come from the desktop's palette for this kind of widget.
-  const QPalette inherited = QApplication::palette(widget);
-  if (!FParentFont) {
-    const QColor text = ToQColor(FFont.GetColor(), inherited);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-  }
-  if (widget->autoFillBackground()) palette.setColor(QPalette::Window, ToQColor(FColor, inherited));
-  AdjustPalette(palette);
-  widget->setPalette(palette);
-}
-
-void TControl::AdjustPalette(QPalette&) const {}
 
 void TControl::SetColor(TColor color) {
   FColor = color;
-  if (QWidget* widget = GetWidget()) widget->setAutoFillBackground(true);
-  ApplyPalette();
+  if (FWidget) FWidget->SetBackground(color);
 }
 
 void TControl::SetCursor(TCursor cursor) {
   FCursor = cursor;
-  if (QWidget* widget = GetWidget()) widget->setCursor(QCursor(ToQtCursor(cursor)));
+  if (FWidget) FWidget->SetCursor(cursor);
 }
 
 int TControl::GetTabOrder() const {
@@ -256,9 +195,9 @@ void TControl::SetTabOrder(int order) {
 
 void TControl::ApplyTabOrder() {
   for (std::size_t i = 1; i < FTabList.size(); ++i) {
-    QWidget* previous = FTabList[i - 1]->GetWidget();
-    QWidget* next = FTabList[i]->GetWidget();
-    if (previous != nullptr && next != nullptr) QWidget::setTabOrder(previous, next);
+    TNativeWidget* previous = FTabList[i - 1]->GetNative();
+    TNativeWidget* next = FTabList[i]->GetNative();
+    if (previous != nullptr && next != nullptr) next->FollowInTabOrder(previous);
   }
 }
 

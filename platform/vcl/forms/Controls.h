@@ -1,5 +1,6 @@
 // TControl: a component with a widget on screen, placed in its parent by bounds or by alignment,
-// with font, colour, cursor, hint, tab order and a click event.
+// with font, colour, cursor, hint, tab order and a click event. The widget is the backend's
+// (NativeWidget.h); everything else about the control is decided here.
 #pragma once
 
 #include <functional>
@@ -10,8 +11,12 @@
 #include "Classes.h"
 #include "Graphics.h"
 
-class QPalette;
+class TNativeWidget;
+#if defined(_WIN32)
+struct HWND__;
+#else
 class QWidget;
+#endif
 
 enum TAlign { alNone, alTop, alBottom, alClient };
 
@@ -71,27 +76,28 @@ class TControl : public TComponent {
   const TNotifyEvent& GetOnClick() const { return FOnClick; }
   void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
 
-  // The widget behind the control: for the forms layer and for tests that drive it.
+  // The toolkit's widget behind the control, for tests that drive it: the QWidget with Qt, the
+  // window handle on Windows.
+#if defined(_WIN32)
+  HWND__* GetWidget() const;
+#else
   QWidget* GetWidget() const;
+#endif
+  TNativeWidget* GetNative() const { return FWidget.get(); }
 
  protected:
   // The control takes over `widget`; `tabStop` says whether Tab reaches it.
-  TControl(TComponent* AOwner, QWidget* widget, bool tabStop);
+  TControl(TComponent* AOwner, std::unique_ptr<TNativeWidget> widget, bool tabStop);
   // Runs OnClick; an escaping exception goes to the application's handler, as in a message loop.
   virtual void Click();
   // Lays out the aligned child controls within the client area.
   void Realign();
-  // Where child widgets go; the control's own widget unless it keeps them in an inner one.
-  virtual QWidget* GetClientWidget() const;
   // The child controls that Tab reaches, in tab order.
   const std::vector<TControl*>& GetTabList() const { return FTabList; }
-  // Rebuilds the widget's palette from the font colour and Color, then lets the control add
-  // roles of its own through AdjustPalette.
-  void ApplyPalette();
-  virtual void AdjustPalette(QPalette& palette) const;
+  // After the widget's font changed.
+  virtual void FontApplied() {}
 
  private:
-  class WidgetEvents;
   void ApplyFont();
   void ApplyHint();
   void ApplyTabOrder();
@@ -99,9 +105,7 @@ class TControl : public TComponent {
   void ParentFontChanged();
   void RemoveControl(TControl* child);
 
-  struct WidgetHolder;
-  std::unique_ptr<WidgetHolder> FWidget;
-  std::unique_ptr<WidgetEvents> FEvents;
+  std::unique_ptr<TNativeWidget> FWidget;
   TControl* FParent = nullptr;
   std::vector<TControl*> FControls;
   std::vector<TControl*> FTabList;

@@ -1,27 +1,9 @@
-// TPanel over QFrame.
+// TPanel: a container whose bevel the backend draws.
 #include "ExtCtrls.h"
 
-#include <QFrame>
-
-namespace {
-
-struct BevelFrame {
-  TPanelBevel Bevel;
-  int Style;
-};
-constexpr BevelFrame kBevelFrames[] = {
-    {bvNone, QFrame::NoFrame},
-    {bvLowered, QFrame::Panel | QFrame::Sunken},
-    {bvRaised, QFrame::Panel | QFrame::Raised},
-};
-
-}  // namespace
-
-TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, new QFrame, false) { SetBevelOuter(FBevelOuter); }
+TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, CreateNativePanel(), false) { SetBevelOuter(FBevelOuter); }
 
 void TPanel::SetBevelOuter(TPanelBevel bevel) {
   FBevelOuter = bevel;
-  for (const BevelFrame& entry : kBevelFrames) {
-    if (entry.Bevel == bevel) static_cast<QFrame*>(GetWidget())->setFrameStyle(entry.Style);
-  }
+  static_cast<TNativePanel*>(GetNative())->SetBevel(bevel);
 }

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "Controls.h"
-
-enum TPanelBevel { bvNone, bvLowered, bvRaised };
+#include "NativeWidget.h"
 
 class TPanel : public TControl {
  public:

@@ -8,10 +8,8 @@
 #include <string>
 
 #include "Controls.h"
+#include "NativeWidget.h"
 
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
-enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
-using TBorderIcons = unsigned;
 enum TPosition { poDesigned, poScreenCenter };
 
 class TForm : public TControl {
@@ -39,7 +37,7 @@ class TForm : public TControl {
   bool GetVisible() const;
 
  private:
-  void ApplyWindowFrame();
+  TNativeForm* Window() const;
 
   std::string FCaption;
   TFormBorderStyle FBorderStyle = bsSizeable;
@@ -57,6 +55,8 @@ class TApplication : public TComponent {
   ~TApplication() override;
   std::string ClassName() const override { return "TApplication"; }
 
+  // Whether a window can be shown here (a display is there); asked before Initialize.
+  bool DisplayAvailable() const;
   // Starts the windowing toolkit; nothing can be shown before.
   void Initialize();
   bool GetInitialized() const;
@@ -77,16 +77,17 @@ class TApplication : public TComponent {
   void Run();
 
   // The standard error box: the application's title as caption and the exception's text.
+  // Without a screen to show it on, the text goes to standard error.
   void ShowException(const std::exception& E);
+  // The box alone, with the application's title; false when it could not be shown.
+  bool ShowErrorBox(const std::string& message);
   // OnException when assigned, else ShowException.
   void HandleException(const std::exception& E);
   void SetOnException(TExceptionEvent handler) { FOnException = std::move(handler); }
 
  private:
-  struct Toolkit;
   int& FArgc;
   char** FArgv;
-  std::unique_ptr<Toolkit> FToolkit;
   std::string FTitle;
   TForm* FMainForm = nullptr;
   TExceptionEvent FOnException;

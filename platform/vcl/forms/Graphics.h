@@ -1,5 +1,5 @@
-// Colours, fonts and cursors as the window code names them; the Qt side of them lives in
-// QtBridge.h, so window code never sees Qt.
+// Colours, fonts and cursors as the window code names them; each backend maps them onto its
+// toolkit (qt/QtBridge.h, win32/), so window code never sees the toolkit.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,13 @@
 // The items of a list view: caption, sub-item texts, index and selection, kept in step with the
-// rows of the tree widget.
-#include <QTreeWidget>
-
+// rows of the backend's list widget.
 #include "ComCtrls.h"
 #include "ListIndexError.h"
-#include "QtBridge.h"
+#include "NativeWidget.h"
 
 int TListSubItems::Add(const std::string& text) {
   FTexts.push_back(text);
   const int index = GetCount() - 1;
-  FRow->setText(index + 1, ToQString(text));
+  FView->List()->SetCellText(FRow, index + 1, text);
   return index;
 }
 
@@ -21,47 +19,36 @@ const std::string& TListSubItems::Get(int index) const {
 void TListSubItems::Put(int index, const std::string& text) {
   if (index < 0 || index >= GetCount()) throw ListIndexError(index);
   FTexts[static_cast<std::size_t>(index)] = text;
-  FRow->setText(index + 1, ToQString(text));
+  FView->List()->SetCellText(FRow, index + 1, text);
 }
 
-TListItem::TListItem(TListItems* owner, QTreeWidgetItem* row) : FOwner(owner), FRow(row), FSubItems(row) {}
+TListItem::TListItem(TListItems* owner, int row) : FOwner(owner), FRow(row), FSubItems(owner->FView, row) {}
 
 void TListItem::SetCaption(const std::string& caption) {
   FCaption = caption;
-  FRow->setText(0, ToQString(caption));
+  FOwner->FView->List()->SetCellText(FRow, 0, caption);
 }
 
-int TListItem::GetIndex() const { return FOwner->FView->GetTree()->indexOfTopLevelItem(FRow); }
+int TListItem::GetIndex() const { return FRow; }
 
-bool TListItem::GetSelected() const { return FRow->isSelected(); }
+bool TListItem::GetSelected() const { return FOwner->FView->List()->IsRowSelected(FRow); }
 
 void TListItem::SetSelected(bool selected) {
   TListView* view = FOwner->FView;
-  QTreeWidget* tree = view->GetTree();
-  const QModelIndex index = tree->model()->index(GetIndex(), 0);
-  QItemSelectionModel::SelectionFlags command = QItemSelectionModel::Rows;
-  if (!selected) {
-    command |= QItemSelectionModel::Deselect;
-  } else {
-    // One selection at a time replaces the old one, in a single change.
-    command |= view->GetMultiSelect() ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
-  }
-  tree->selectionModel()->select(index, command);
-  if (selected) tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  // One selection at a time replaces the old one, in a single change.
+  view->List()->SelectRow(FRow, selected, selected && !view->GetMultiSelect());
 }
 
 TListItem* TListItems::Add() {
-  QTreeWidget* tree = FView->GetTree();
-  auto* row = new QTreeWidgetItem;
-  FView->ApplyItemFlags(row);
-  tree->addTopLevelItem(row);
+  const int row = GetCount();
+  FView->List()->AddRow();
   FItems.push_back(std::unique_ptr<TListItem>(new TListItem(this, row)));
   return FItems.back().get();
 }
 
 void TListItems::Clear() {
   FView->FClearing = true;
-  FView->GetTree()->clear();
+  FView->List()->ClearRows();
   FView->FClearing = false;
   FItems.clear();
 }
@@ -77,10 +64,10 @@ TListItem* TListItems::ItemAtRow(int row) const {
 }
 
 void TListItems::BeginUpdate() {
-  if (FUpdateCount++ == 0) FView->GetTree()->setUpdatesEnabled(false);
+  if (FUpdateCount++ == 0) FView->List()->SetUpdatesEnabled(false);
 }
 
 void TListItems::EndUpdate() {
   if (FUpdateCount == 0) return;
-  if (--FUpdateCount == 0) FView->GetTree()->setUpdatesEnabled(true);
+  if (--FUpdateCount == 0) FView->List()->SetUpdatesEnabled(true);
 }

@@ -1,105 +1,31 @@
-// TListView in report style over QTreeWidget: columns, selection events and mouse behaviour as
-// the framework's list view has them.
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QMouseEvent>
-#include <QStyledItemDelegate>
-#include <QTreeWidget>
+// TListView in report style: columns, options and the order of selection events, as the
+// framework's list view has them, over the backend's list widget.
 #include <algorithm>
 
 #include "ComCtrls.h"
 #include "Forms.h"
 #include "ListIndexError.h"
-#include "QtBridge.h"
-
-namespace {
-
-// Without whole-row selection only the item's caption shows as selected.
-class CaptionSelectionDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem adjusted(option);
-    if (index.column() > 0) adjusted.state &= ~QStyle::State_Selected;
-    QStyledItemDelegate::paint(painter, adjusted, index);
-  }
-};
-
-std::vector<int> RowsOf(const QItemSelection& selection) {
-  std::vector<int> rows;
-  for (const QItemSelectionRange& range : selection) {
-    if (range.parent().isValid()) continue;
-    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
-  }
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  return rows;
-}
-
-}  // namespace
-
-// A press on empty space unselects, as in the framework's list view; the release is the click.
-class TListView::ViewEvents : public QObject {
- public:
-  explicit ViewEvents(TListView* view) : FView(view) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress) {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      QTreeWidget* tree = FView->GetTree();
-      if (mouse->button() == Qt::LeftButton && !tree->indexAt(mouse->position().toPoint()).isValid()) {
-        tree->clearSelection();
-      }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) FView->Click();
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  TListView* FView;
-};
+#include "NativeWidget.h"
 
 TListView::TListView(TComponent* AOwner)
-    : TControl(AOwner, new QTreeWidget, true), FColumns(this), FItems(this), FViewEvents(std::make_unique<ViewEvents>(this)) {
-  QTreeWidget* tree = GetTree();
-  tree->setColumnCount(0);
-  tree->setRootIsDecorated(false);
-  tree->setItemsExpandable(false);
-  tree->setUniformRowHeights(true);
-  tree->setSortingEnabled(false);
-  tree->setTextElideMode(Qt::ElideRight);
-  tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tree->header()->setStretchLastSection(false);
-  tree->header()->setSectionsMovable(false);
-  tree->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  tree->viewport()->installEventFilter(FViewEvents.get());
-  QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, tree,
-                   [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                     SelectionChanged(RowsOf(deselected), RowsOf(selected));
-                   });
-  QObject::connect(tree, &QTreeWidget::itemChanged, tree, [this](QTreeWidgetItem* row, int column) {
-    if (column != 0) return;
-    if (TListItem* item = FItems.ItemAtRow(GetTree()->indexOfTopLevelItem(row))) {
-      item->FCaption = FromQString(row->text(0));
-    }
-  });
-  SetMultiSelect(FMultiSelect);
-  SetRowSelect(FRowSelect);
-  SetReadOnly(FReadOnly);
-  SetColumnClick(FColumnClick);
+    : TControl(AOwner, CreateNativeListView(), true), FColumns(this), FItems(this) {
+  TNativeListView* list = List();
+  list->OnClick = [this] { Click(); };
+  list->OnSelectionChanged = [this](const std::vector<int>& unselected, const std::vector<int>& selected) {
+    SelectionChanged(unselected, selected);
+  };
+  list->OnCaptionEdited = [this](int row, const std::string& caption) {
+    if (TListItem* item = FItems.ItemAtRow(row)) item->FCaption = caption;
+  };
+  ApplyOptions();
 }
 
 TListView::~TListView() {
-  // The tree goes with the base class; its signals must not reach the items any more.
-  QTreeWidget* tree = GetTree();
-  if (tree != nullptr) {
-    tree->viewport()->removeEventFilter(FViewEvents.get());
-    QObject::disconnect(tree->selectionModel(), nullptr, tree, nullptr);
-    QObject::disconnect(tree, nullptr, tree, nullptr);
-  }
+  // The widget goes with the base class; its events must not reach the items any more.
+  GetNative()->DetachEvents();
 }
 
-QTreeWidget* TListView::GetTree() const { return static_cast<QTreeWidget*>(GetWidget()); }
+TNativeListView* TListView::List() const { return static_cast<TNativeListView*>(GetNative()); }
 
 TListItem* TListView::GetSelected() const {
   for (int row = 0; row < FItems.GetCount(); ++row) {
@@ -110,57 +36,44 @@ TListItem* TListView::GetSelected() const {
 
 void TListView::SetMultiSelect(bool multiSelect) {
   FMultiSelect = multiSelect;
-  GetTree()->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  ApplyOptions();
 }
 
 void TListView::SetRowSelect(bool rowSelect) {
   FRowSelect = rowSelect;
-  QTreeWidget* tree = GetTree();
-  tree->setAllColumnsShowFocus(rowSelect);
-  QAbstractItemDelegate* previous = tree->itemDelegate();
-  tree->setItemDelegate(rowSelect ? new QStyledItemDelegate(tree) : new CaptionSelectionDelegate(tree));
-  delete previous;
+  ApplyOptions();
 }
 
 void TListView::SetReadOnly(bool readOnly) {
   FReadOnly = readOnly;
-  GetTree()->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                                      : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-  for (int row = 0; row < GetTree()->topLevelItemCount(); ++row) ApplyItemFlags(GetTree()->topLevelItem(row));
-}
-
-void TListView::ApplyItemFlags(QTreeWidgetItem* row) const {
-  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (!FReadOnly) flags |= Qt::ItemIsEditable;
-  row->setFlags(flags);
+  ApplyOptions();
 }
 
 void TListView::SetColumnClick(bool columnClick) {
   FColumnClick = columnClick;
-  GetTree()->header()->setSectionsClickable(columnClick);
-}
-
-void TListView::SetHideSelection(bool hideSelection) {
-  FHideSelection = hideSelection;
-  ApplyPalette();
+  ApplyOptions();
 }
 
 // With HideSelection off the selection keeps its active colours when the list loses the focus.
-void TListView::AdjustPalette(QPalette& palette) const {
-  if (FHideSelection) return;
-  const QPalette current = GetTree()->palette();
-  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
-    palette.setColor(QPalette::Inactive, role, current.color(QPalette::Active, role));
-  }
+void TListView::SetHideSelection(bool hideSelection) {
+  FHideSelection = hideSelection;
+  ApplyOptions();
+}
+
+void TListView::ApplyOptions() {
+  TListViewOptions options;
+  options.MultiSelect = FMultiSelect;
+  options.RowSelect = FRowSelect;
+  options.ReadOnly = FReadOnly;
+  options.ColumnClick = FColumnClick;
+  options.HideSelection = FHideSelection;
+  List()->SetOptions(options);
 }
 
 void TListView::UpdateHeader() {
-  QTreeWidget* tree = GetTree();
-  QStringList labels;
-  for (const auto& column : FColumns.FColumns) labels << ToQString(column->GetCaption());
-  tree->setColumnCount(static_cast<int>(labels.size()));
-  tree->setHeaderLabels(labels);
-  for (const auto& column : FColumns.FColumns) tree->setColumnWidth(column->GetIndex(), column->FWidth);
+  std::vector<TColumnDesign> columns;
+  for (const auto& column : FColumns.FColumns) columns.push_back({column->GetCaption(), column->FWidth});
+  List()->SetColumns(columns);
 }
 
 // The framework reports an unselection before the selection that replaced it; handlers may rely
@@ -181,11 +94,11 @@ void TListColumn::SetCaption(const std::string& caption) {
   FView->UpdateHeader();
 }
 
-int TListColumn::GetWidth() const { return FView->GetTree()->columnWidth(FIndex); }
+int TListColumn::GetWidth() const { return FView->List()->GetColumnWidth(FIndex); }
 
 void TListColumn::SetWidth(int width) {
   FWidth = width;
-  FView->GetTree()->setColumnWidth(FIndex, width);
+  FView->List()->SetColumnWidth(FIndex, width);
 }
 
 TListColumn* TListColumns::Add() {

@@ -1,14 +1,10 @@
-// TStatusBar over QStatusBar, in its one-text mode.
-#include <QStatusBar>
-
+// TStatusBar in its one-text mode.
 #include "ComCtrls.h"
-#include "QtBridge.h"
+#include "NativeWidget.h"
 
-TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner, new QStatusBar, false) {
-  static_cast<QStatusBar*>(GetWidget())->setSizeGripEnabled(false);
-}
+TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner, CreateNativeStatusBar(), false) {}
 
 void TStatusBar::SetSimpleText(const std::string& text) {
   FSimpleText = text;
-  static_cast<QStatusBar*>(GetWidget())->showMessage(ToQString(text));
+  static_cast<TNativeStatusBar*>(GetNative())->SetText(text);
 }

@@ -1,53 +1,28 @@
-// TLabel over QLabel; a left-button release over the label is its click.
+// TLabel: its caption, alignment and size; a completed left click over the label is its click.
 #include "StdCtrls.h"
 
-#include <QEvent>
-#include <QLabel>
-#include <QMouseEvent>
+#include "NativeWidget.h"
 
-#include "QtBridge.h"
+namespace {
 
-class TLabel::LabelEvents : public QObject {
- public:
-  explicit LabelEvents(TLabel* label) : FLabel(label) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonRelease) {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      // Like a button, a press that is dragged off the label before release is no click.
-      if (mouse->button() == Qt::LeftButton && FLabel->GetWidget()->rect().contains(mouse->position().toPoint())) {
-        FLabel->Click();
-      }
-    } else if (event->type() == QEvent::FontChange) {
-      FLabel->AdjustSize();
-    }
-    return QObject::eventFilter(watched, event);
-  }
+TNativeLabel* LabelOf(const TControl* control) { return static_cast<TNativeLabel*>(control->GetNative()); }
 
- private:
-  TLabel* FLabel;
-};
+}  // namespace
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel, false), FEvents(new LabelEvents(this)) {
-  GetWidget()->installEventFilter(FEvents);
-  // A caption is text as given, never markup.
-  static_cast<QLabel*>(GetWidget())->setTextFormat(Qt::PlainText);
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, CreateNativeLabel(), false) {
+  GetNative()->OnClick = [this] { Click(); };
   SetAlignment(FAlignment);
-}
-
-TLabel::~TLabel() {
-  if (QWidget* widget = GetWidget()) widget->removeEventFilter(FEvents);
-  delete FEvents;
 }
 
 void TLabel::SetCaption(const std::string& caption) {
   FCaption = caption;
-  static_cast<QLabel*>(GetWidget())->setText(ToQString(caption));
+  LabelOf(this)->ShowText(caption, 0);
   AdjustSize();
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {
   FAlignment = alignment;
-  static_cast<QLabel*>(GetWidget())->setAlignment(ToQtAlignment(alignment));
+  LabelOf(this)->SetAlignment(alignment);
 }
 
 void TLabel::SetAutoSize(bool autoSize) {
@@ -57,18 +32,11 @@ void TLabel::SetAutoSize(bool autoSize) {
 
 void TLabel::AdjustSize() {
   if (!FAutoSize) return;
-  auto* label = static_cast<QLabel*>(GetWidget());
-  const QString caption = ToQString(FCaption);
-  label->setText(caption);
-  QSize size = label->sizeHint();
   // A caption wider than the parent leaves (a long one, or a fallback font wider than the one the
   // window was designed with) keeps the label inside its parent, with the margin of its left edge
   // on the right too, and is cut short at its end.
-  const QWidget* parent = label->parentWidget();
-  const int available = parent != nullptr ? parent->width() - 2 * GetLeft() : 0;
-  if (available > 0 && size.width() > available) {
-    label->setText(label->fontMetrics().elidedText(caption, Qt::ElideRight, available));
-    size.setWidth(available);
-  }
-  SetBounds(GetLeft(), GetTop(), size.width(), size.height());
+  const TControl* parent = GetParent();
+  const int available = parent != nullptr ? parent->GetNative()->GetGeometry().Width - 2 * GetLeft() : 0;
+  const TWidgetSize size = LabelOf(this)->ShowText(FCaption, available > 0 ? available : 0);
+  SetBounds(GetLeft(), GetTop(), size.Width, size.Height);
 }

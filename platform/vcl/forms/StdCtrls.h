@@ -8,7 +8,6 @@
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner);
-  ~TLabel() override;
   std::string ClassName() const override { return "TLabel"; }
 
   const std::string& GetCaption() const { return FCaption; }
@@ -21,11 +20,10 @@ class TLabel : public TControl {
   void SetAutoSize(bool autoSize);
 
  private:
-  class LabelEvents;
   void AdjustSize();
+  void FontApplied() override { AdjustSize(); }
 
   std::string FCaption;
   TAlignment FAlignment = taLeftJustify;
   bool FAutoSize = true;
-  LabelEvents* FEvents = nullptr;
 };

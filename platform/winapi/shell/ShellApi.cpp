@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "WebAddress.h"
+
 extern char** environ;
 
 namespace {
@@ -19,35 +21,6 @@ constexpr std::intptr_t kShellSuccess = 42;  // any value above 32 means success
 ovix::platform::ShellLauncher& InstalledLauncher() {
   static ovix::platform::ShellLauncher launcher;
   return launcher;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  const std::size_t length = std::strlen(prefix);
-  if (text.size() < length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = text[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != prefix[i]) return false;
-  }
-  return true;
-}
-
-// Only web addresses: the opener would otherwise run programs or open local files, and an
-// argument starting with '-' would be read as one of its options.
-bool IsWebAddress(const std::string& address) {
-  std::size_t schemeLength = 0;
-  if (StartsWithNoCase(address, "https://")) {
-    schemeLength = 8;
-  } else if (StartsWithNoCase(address, "http://")) {
-    schemeLength = 7;
-  } else {
-    return false;
-  }
-  if (address.size() == schemeLength) return false;
-  for (unsigned char c : address) {
-    if (c <= 0x20 || c == 0x7F) return false;
-  }
-  return true;
 }
 
 bool SpawnDetached(const std::vector<std::string>& command) {
@@ -83,7 +56,7 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* pExecInfo) {
   pExecInfo->hProcess = nullptr;
   const std::string verb = pExecInfo->lpVerb != nullptr ? pExecInfo->lpVerb : "open";
   const std::string file = pExecInfo->lpFile != nullptr ? pExecInfo->lpFile : "";
-  if (verb != "open" || !IsWebAddress(file)) {
+  if (verb != "open" || !ovix::platform::IsWebAddress(file)) {
     pExecInfo->hInstApp = reinterpret_cast<HINSTANCE>(SE_ERR_ACCESSDENIED);
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;

@@ -1,5 +1,6 @@
 // The desktop shell's "open this" call: ShellExecuteExA with its SHELLEXECUTEINFOA record. Only
-// web addresses are opened, by the desktop's opener program.
+// web addresses are opened: on Linux by the desktop's opener program, on Windows by shell32's own
+// ShellExecuteExA.
 #pragma once
 
 #include <functional>
@@ -42,9 +43,10 @@ struct SHELLEXECUTEINFOA {
 static_assert(sizeof(void*) != 4 || sizeof(SHELLEXECUTEINFOA) == 60);
 static_assert(sizeof(void*) != 8 || sizeof(SHELLEXECUTEINFOA) == 112);
 
-// Opens lpFile when it is an http or https address without blanks or control characters, by
-// starting the desktop's opener ("xdg-open") directly, with the address as its one argument; no
-// shell is involved and nothing is waited for. Anything else is refused: FALSE, GetLastError
+// Opens lpFile when it is an http or https address without blanks or control characters (see
+// WebAddress.h): on Linux by starting the desktop's opener ("xdg-open") directly, with the address
+// as its one argument, no shell involved and nothing waited for; on Windows through shell32 with
+// the "open" verb, whose hInstApp and error are passed back. Anything else is refused: FALSE, GetLastError
 // ERROR_ACCESS_DENIED and hInstApp SE_ERR_ACCESSDENIED. A record of the wrong size or a null
 // record gives FALSE with ERROR_INVALID_PARAMETER; a missing opener FALSE with
 // ERROR_NO_ASSOCIATION and SE_ERR_NOASSOC.
@@ -52,7 +54,7 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* pExecInfo);
 
 namespace ovix::platform {
 
-// Starts `command` (program first); true when it started. Tests install one to see what would
+// Starts `command` (program first: "xdg-open", or "ShellExecuteExA" on Windows); true when it started. Tests install one to see what would
 // have been started instead of opening a browser; it is called only for addresses that pass.
 using ShellLauncher = std::function<bool(const SHELLEXECUTEINFOA& info, const std::vector<std::string>& command)>;
 // An empty launcher restores the real one.

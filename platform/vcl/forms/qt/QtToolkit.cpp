@@ -1,0 +1,70 @@
+// The Qt toolkit: QApplication, its message loop, its error box, and whether a display is there.
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "NativeWidget.h"
+#include "QtBridge.h"
+
+namespace {
+
+std::unique_ptr<QApplication>& OwnApplication() {
+  static std::unique_ptr<QApplication> application;
+  return application;
+}
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The platform plugin asked for by -platform NAME or QT_QPA_PLATFORM, if any.
+std::string RequestedPlatform(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return argv[i + 1];
+  }
+  const char* variable = std::getenv("QT_QPA_PLATFORM");
+  return variable != nullptr ? variable : "";
+}
+
+}  // namespace
+
+namespace native_toolkit {
+
+// Qt aborts the program when its platform cannot connect, so this is decided beforehand: the
+// platforms that need no display server always start; the others need X11 or Wayland.
+bool DisplayAvailable(int argc, char** argv) {
+  const std::string platform = RequestedPlatform(argc, argv);
+  for (const char* headless : {"offscreen", "minimal", "vnc", "vkkhrdisplay", "eglfs", "linuxfb"}) {
+    if (platform.rfind(headless, 0) == 0) return true;
+  }
+  if (platform.rfind("xcb", 0) == 0) return IsSet("DISPLAY");
+  if (platform.rfind("wayland", 0) == 0) return IsSet("WAYLAND_DISPLAY");
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+void Start(int& argc, char** argv) {
+  if (QApplication::instance() == nullptr) OwnApplication() = std::make_unique<QApplication>(argc, argv);
+}
+
+bool Started() { return QApplication::instance() != nullptr; }
+
+void Stop() { OwnApplication().reset(); }
+
+void SetApplicationName(const std::string& name) { QCoreApplication::setApplicationName(ToQString(name)); }
+
+void RunMessageLoop() { QApplication::exec(); }
+
+bool ShowErrorBox(const std::string& title, const std::string& message) {
+  // On the platforms without a screen the box would wait forever.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal") return false;
+  QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(message), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+  return true;
+}
+
+}  // namespace native_toolkit
