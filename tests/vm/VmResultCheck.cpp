@@ -61,6 +61,12 @@ void CompareAttributes(const std::string& what, std::vector<Attribute> ours, con
         "ours " + Describe(ours) + "| smartctl " + Describe(theirs));
 }
 
+std::string Describe(const std::vector<AttributeText>& texts) {
+  std::string text;
+  for (const AttributeText& t : texts) text += std::to_string(t.id) + ":" + t.name + "=" + t.raw + " ";
+  return text;
+}
+
 struct ByteField {
   const char* name;
   std::optional<int> DriveFacts::*field;
@@ -100,6 +106,10 @@ void CheckDrive(const std::string& dir, const ListedDrive& drive, const Smartctl
   if (HealthExit(showExit)) {
     const DriveFacts show = ReadOvixShow(Slurp(dir + "/ovix-show-" + n + ".json"));
     CompareAttributes(label + ": show", show.attributes, theirs.attributes, false);
+    // Both read the same drivedb.h: the same entry, so the same names and raw-value formats.
+    Check(!theirs.texts.empty() && show.texts == theirs.texts,
+          label + ": show names and printed raw values match smartctl -A (drive database)",
+          "ours " + Describe(show.texts) + "| smartctl " + Describe(theirs.texts));
     Check(show.errorCount == theirs.errorCount, label + ": show error count",
           Show(show.errorCount) + " vs " + Show(theirs.errorCount));
   }

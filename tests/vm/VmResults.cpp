@@ -64,6 +64,7 @@ DriveFacts ReadSmartctl(const std::string& jsonText, const std::string& text) {
     for (const json& a : j.at("ata_smart_attributes").at("table")) {
       facts.attributes.push_back({a.at("id"), a.at("value"), a.at("worst"), a.at("thresh"),
                                   Low32(a.at("raw").at("value").get<std::uint64_t>())});
+      facts.texts.push_back({a.at("id"), a.at("name"), a.at("raw").at("string")});
     }
     const json& data = j.at("ata_smart_data");
     facts.offlineStatus = data.at("offline_data_collection").at("status").at("value");
@@ -128,6 +129,8 @@ DriveFacts ReadOvixShow(const std::string& jsonText) {
     for (const json& a : j.at("attributes")) {
       if (a.at("id").get<int>() == 0) continue;
       facts.attributes.push_back({a.at("id"), a.at("value"), a.at("worst"), a.at("threshold"), a.at("raw")});
+      const json& name = a.at("database_name");
+      facts.texts.push_back({a.at("id"), name.is_null() ? std::string() : name.get<std::string>(), a.at("raw_string")});
     }
     if (!j.at("error_count").is_null()) facts.errorCount = j.at("error_count");
   } catch (const json::exception& e) {

@@ -17,10 +17,19 @@ struct Attribute {
   bool operator==(const Attribute&) const = default;
 };
 
+// An attribute's name and raw value as the drive database has a tool print them.
+struct AttributeText {
+  int id = 0;
+  std::string name;
+  std::string raw;
+  bool operator==(const AttributeText&) const = default;
+};
+
 // What a tool said about one drive; a field a tool does not show stays empty.
 struct DriveFacts {
   std::string model, serial, firmware;
   std::vector<Attribute> attributes;
+  std::vector<AttributeText> texts;
   std::optional<int> offlineStatus, selfTestStatus, offlineSeconds, offlineCapability, smartCapability,
       errorLogCapability, shortPollMinutes, extendedPollMinutes, errorLogVersion, errorCount;
 };
