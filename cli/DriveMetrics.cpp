@@ -65,7 +65,8 @@ void DriveMetrics::AddDrive(int number, const OvixDriveInfo &drive, const DriveS
   }
   families_.Health.Samples.push_back({labels, static_cast<int>(snapshot->Health.Level)});
   if (snapshot->PowerOnHours) {
-    families_.PowerOnHours.Samples.push_back({labels, static_cast<std::int64_t>(*snapshot->PowerOnHours)});
+    constexpr std::int64_t kSecondsPerHour = 3600;
+    families_.PowerOnHours.Samples.push_back({labels, static_cast<std::int64_t>(*snapshot->PowerOnHours) * kSecondsPerHour});
   }
   if (snapshot->Status != health::StatusVerdict::Unknown) {
     families_.StatusPassed.Samples.push_back({labels, snapshot->Status == health::StatusVerdict::Passed ? 1 : 0});

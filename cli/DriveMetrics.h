@@ -41,9 +41,10 @@ class DriveMetrics {
                              "airflow temperature of attribute 190).",
                              "gauge",
                              {}};
-    MetricFamily PowerOnHours{"ovixsmart_power_on_hours",
-                              "Power-on time in hours (attribute 9, read in the unit the drive database gives it).",
-                              "gauge",
+    MetricFamily PowerOnHours{"ovixsmart_power_on_seconds_total",
+                              "Power-on time in seconds, whole hours (attribute 9, read in the unit the drive "
+                              "database gives it).",
+                              "counter",
                               {}};
     MetricFamily Errors{"ovixsmart_logged_errors_total", "Errors the drive has logged over its life.", "counter", {}};
     MetricFamily Value{"ovixsmart_attribute_value", "Current normalised value of an attribute.", "gauge", {}};

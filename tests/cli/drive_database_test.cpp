@@ -76,7 +76,7 @@ TEST_F(DriveDatabaseTool, TheEntrysWarningAndPresetsAreShown) {
 TEST_F(DriveDatabaseTool, MetricsCarryPowerOnHoursAndTheFamily) {
   const ToolRun run = RunOvixSmart({"--drives", dir_.Path(), "metrics"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("ovixsmart_power_on_hours{device=\"0\",serial=\"Q7-1\"} 2262\n"), std::string::npos)
+  EXPECT_NE(run.Out.find("ovixsmart_power_on_seconds_total{device=\"0\",serial=\"Q7-1\"} 8143200\n"), std::string::npos)
       << run.Out;
   EXPECT_NE(run.Out.find("model_family=\"Quillon Q7 family\""), std::string::npos);
 }
