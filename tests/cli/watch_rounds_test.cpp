@@ -264,7 +264,7 @@ TEST(WatchRounds, AStateThatCannotBeSavedIsKeptAndSavedOnceItCan) {
   watch.Put("0.json", a);
   watch.Round();
 #ifdef _WIN32
-  const std::string reason = "";  // the Windows save names no system reason
+  const std::string reason = ": [^;]+";  // the system's reason, in the framework's Windows words
 #else
   const std::string reason = ": Not a directory";
 #endif

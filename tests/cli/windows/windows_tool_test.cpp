@@ -16,7 +16,7 @@ namespace {
 TEST(WindowsTool, SampleShowPrintsTheLinuxBuildsTextByteForByte) {
   const ToolRun run = RunOvixSmart({"--sample", "show"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, ReadFileBytes(GoldenPath("show-0-healthy-253.txt")));
+  ExpectMatchesGolden(run.Out, "show-0-healthy-253.txt");
   EXPECT_EQ(run.Out.find('\r'), std::string::npos);
   EXPECT_EQ(run.Err, "");
 }
