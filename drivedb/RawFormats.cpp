@@ -150,18 +150,18 @@ bool IsValidByteOrder(std::string_view order) {
   return order.find_first_not_of("012345rvwz") == std::string_view::npos;
 }
 
-std::uint64_t OrderedValue(const FormatSpec& spec, const AttributeBytes& bytes) {
+std::uint64_t OrderedValue(const FormatSpec& preset, const AttributeBytes& bytes) {
   const std::string_view order =
-      IsValidByteOrder(spec.ByteOrder) ? std::string_view(spec.ByteOrder) : DefaultOrder(spec.Format);
+      IsValidByteOrder(preset.ByteOrder) ? std::string_view(preset.ByteOrder) : DefaultOrder(preset.Format);
   std::uint64_t value = 0;
   for (const char which : order) value = (value << 8) | ByteAt(bytes, which);
   return value;
 }
 
-std::string FormatRawValue(const FormatSpec& spec, const AttributeBytes& bytes) {
-  const std::uint64_t v = OrderedValue(spec, bytes);
+std::string FormatRawValue(const FormatSpec& preset, const AttributeBytes& bytes) {
+  const std::uint64_t v = OrderedValue(preset, bytes);
   const unsigned long long whole = v;
-  switch (spec.Format) {
+  switch (preset.Format) {
     case RawFormat::Raw8:
       return Print("%u %u %u %u %u %u", Byte(v, 5), Byte(v, 4), Byte(v, 3), Byte(v, 2), Byte(v, 1), Byte(v, 0));
     case RawFormat::Raw16:
@@ -233,9 +233,9 @@ std::string FormatRawValue(const FormatSpec& spec, const AttributeBytes& bytes) 
   return Print("%llu", whole);
 }
 
-std::uint64_t PrimaryNumber(const FormatSpec& spec, const AttributeBytes& bytes) {
-  const std::uint64_t v = OrderedValue(spec, bytes);
-  switch (spec.Format) {
+std::uint64_t PrimaryNumber(const FormatSpec& preset, const AttributeBytes& bytes) {
+  const std::uint64_t v = OrderedValue(preset, bytes);
+  switch (preset.Format) {
     case RawFormat::Raw16Raw16:
     case RawFormat::Raw16Avg16:
     case RawFormat::Temp10x:
@@ -256,9 +256,9 @@ std::uint64_t PrimaryNumber(const FormatSpec& spec, const AttributeBytes& bytes)
   }
 }
 
-std::uint64_t HoursOf(const FormatSpec& spec, const AttributeBytes& bytes) {
-  const std::uint64_t number = PrimaryNumber(spec, bytes);
-  switch (spec.Format) {
+std::uint64_t HoursOf(const FormatSpec& preset, const AttributeBytes& bytes) {
+  const std::uint64_t number = PrimaryNumber(preset, bytes);
+  switch (preset.Format) {
     case RawFormat::Min2Hour: return number / 60;
     case RawFormat::Sec2Hour: return number / 3600;
     case RawFormat::HalfMin2Hour: return number / 120;
@@ -266,15 +266,15 @@ std::uint64_t HoursOf(const FormatSpec& spec, const AttributeBytes& bytes) {
   }
 }
 
-Temperature TemperatureOf(const FormatSpec& spec, const AttributeBytes& bytes) {
-  const std::uint64_t v = OrderedValue(spec, bytes);
-  if (spec.Format == RawFormat::TempMinMax) {
+Temperature TemperatureOf(const FormatSpec& preset, const AttributeBytes& bytes) {
+  const std::uint64_t v = OrderedValue(preset, bytes);
+  if (preset.Format == RawFormat::TempMinMax) {
     std::optional<unsigned> overCount;
     bool packed = false;
     return DecodeMinMax(v, overCount, packed);
   }
   Temperature temperature;
-  if (spec.Format == RawFormat::Temp10x) {
+  if (preset.Format == RawFormat::Temp10x) {
     temperature.Celsius = static_cast<std::int16_t>(Word(v, 0)) / 10;
   } else {
     temperature.Celsius = static_cast<std::int8_t>(Byte(v, 0));

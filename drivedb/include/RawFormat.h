@@ -47,20 +47,20 @@ struct AttributeBytes {
   std::uint8_t Worst = 0;
 };
 
-// The bytes read in the spec's order, as one number.
-std::uint64_t OrderedValue(const FormatSpec& spec, const AttributeBytes& bytes);
+// The bytes read in the preset's order, as one number.
+std::uint64_t OrderedValue(const FormatSpec& preset, const AttributeBytes& bytes);
 
 // The raw value as the format prints it: "2262h+44m", "28 (Min/Max 18/41)", "1 (Average 2)".
-std::string FormatRawValue(const FormatSpec& spec, const AttributeBytes& bytes);
+std::string FormatRawValue(const FormatSpec& preset, const AttributeBytes& bytes);
 
 // The number the format counts in its first field (a count, a time, a temperature in tenths for
 // temp10x): the 16-bit count of raw16(raw16), the 24-bit value of raw24(raw8), the raw time of the
 // time formats, the whole value of the plain ones.
-std::uint64_t PrimaryNumber(const FormatSpec& spec, const AttributeBytes& bytes);
+std::uint64_t PrimaryNumber(const FormatSpec& preset, const AttributeBytes& bytes);
 
 // Hours for the time formats (min2hour, sec2hour, halfmin2hour, msec24hour32) and for the counts
 // that a drive keeps in hours (raw24(raw8), raw48, raw16(raw16) …: their primary number).
-std::uint64_t HoursOf(const FormatSpec& spec, const AttributeBytes& bytes);
+std::uint64_t HoursOf(const FormatSpec& preset, const AttributeBytes& bytes);
 
 // A temperature in whole degrees Celsius, with the minimum and maximum a tempminmax value packs.
 struct Temperature {
@@ -69,6 +69,6 @@ struct Temperature {
   std::optional<int> Max;
 };
 // For tempminmax and temp10x; for other formats the low byte, as drives keep a plain temperature.
-Temperature TemperatureOf(const FormatSpec& spec, const AttributeBytes& bytes);
+Temperature TemperatureOf(const FormatSpec& preset, const AttributeBytes& bytes);
 
 }  // namespace ovix::drivedb

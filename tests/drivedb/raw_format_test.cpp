@@ -54,47 +54,47 @@ const Case kCases[] = {
     {"raw24/raw32:210zr54", 0x000000030201, 9, "197121/589824", 197121},
 };
 
-FormatSpec Spec(const std::string& written) {
-  FormatSpec spec;
+FormatSpec Preset(const std::string& written) {
+  FormatSpec preset;
   const std::size_t colon = written.find(':');
-  spec.Format = *RawFormatFromName(written.substr(0, colon));
-  if (colon != std::string::npos) spec.ByteOrder = written.substr(colon + 1);
-  return spec;
+  preset.Format = *RawFormatFromName(written.substr(0, colon));
+  if (colon != std::string::npos) preset.ByteOrder = written.substr(colon + 1);
+  return preset;
 }
 
 TEST(RawFormat, PrintsAndCountsAsTheFormatSays) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.Format) + " " + std::to_string(c.Raw));
-    const FormatSpec spec = Spec(c.Format);
+    const FormatSpec preset = Preset(c.Format);
     const AttributeBytes bytes = Bytes(c.Raw, c.Reserved);
-    EXPECT_EQ(FormatRawValue(spec, bytes), c.Printed);
-    EXPECT_EQ(PrimaryNumber(spec, bytes), c.Primary);
+    EXPECT_EQ(FormatRawValue(preset, bytes), c.Printed);
+    EXPECT_EQ(PrimaryNumber(preset, bytes), c.Primary);
   }
 }
 
 TEST(RawFormat, SixtyFourBitFormatsTakeValueAndWorst) {
   const AttributeBytes bytes = Bytes(0x000000000001, 0, 0x02, 0x03);
-  EXPECT_EQ(FormatRawValue(Spec("raw64"), bytes), std::to_string(0x0000000000010302ull));
-  EXPECT_EQ(FormatRawValue(Spec("hex64"), bytes), "0x0000000000010302");
+  EXPECT_EQ(FormatRawValue(Preset("raw64"), bytes), std::to_string(0x0000000000010302ull));
+  EXPECT_EQ(FormatRawValue(Preset("hex64"), bytes), "0x0000000000010302");
 }
 
 TEST(RawFormat, HoursFollowTheTimeUnit) {
-  EXPECT_EQ(HoursOf(Spec("min2hour"), Bytes(135764)), 2262u);
-  EXPECT_EQ(HoursOf(Spec("sec2hour"), Bytes(7200)), 2u);
-  EXPECT_EQ(HoursOf(Spec("halfmin2hour"), Bytes(240)), 2u);
-  EXPECT_EQ(HoursOf(Spec("msec24hour32"), Bytes(0xA60000000064, 0x0E)), 100u);
-  EXPECT_EQ(HoursOf(Spec("raw24(raw8)"), Bytes(0x050000001234)), 0x1234u);
+  EXPECT_EQ(HoursOf(Preset("min2hour"), Bytes(135764)), 2262u);
+  EXPECT_EQ(HoursOf(Preset("sec2hour"), Bytes(7200)), 2u);
+  EXPECT_EQ(HoursOf(Preset("halfmin2hour"), Bytes(240)), 2u);
+  EXPECT_EQ(HoursOf(Preset("msec24hour32"), Bytes(0xA60000000064, 0x0E)), 100u);
+  EXPECT_EQ(HoursOf(Preset("raw24(raw8)"), Bytes(0x050000001234)), 0x1234u);
 }
 
 TEST(RawFormat, TemperaturesWithTheirRange) {
-  const Temperature packed = TemperatureOf(Spec("tempminmax"), Bytes(0x0000290D001C));
+  const Temperature packed = TemperatureOf(Preset("tempminmax"), Bytes(0x0000290D001C));
   EXPECT_EQ(packed.Celsius, 28);
   EXPECT_EQ(packed.Min, 13);
   EXPECT_EQ(packed.Max, 41);
-  const Temperature plain = TemperatureOf(Spec("tempminmax"), Bytes(43));
+  const Temperature plain = TemperatureOf(Preset("tempminmax"), Bytes(43));
   EXPECT_EQ(plain.Celsius, 43);
   EXPECT_FALSE(plain.Min.has_value());
-  EXPECT_EQ(TemperatureOf(Spec("temp10x"), Bytes(355)).Celsius, 35);
+  EXPECT_EQ(TemperatureOf(Preset("temp10x"), Bytes(355)).Celsius, 35);
 }
 
 TEST(RawFormat, NamesRoundTripAndByteOrdersAreChecked) {
