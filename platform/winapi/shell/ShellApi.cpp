@@ -9,19 +9,13 @@
 #include <thread>
 #include <utility>
 
-#include "WebAddress.h"
+#include "ShellRequest.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr char kOpener[] = "xdg-open";
-constexpr std::intptr_t kShellSuccess = 42;  // any value above 32 means success
-
-ovix::platform::ShellLauncher& InstalledLauncher() {
-  static ovix::platform::ShellLauncher launcher;
-  return launcher;
-}
 
 bool SpawnDetached(const std::vector<std::string>& command) {
   std::vector<char*> argv;
@@ -46,30 +40,18 @@ bool SpawnDetached(const std::vector<std::string>& command) {
 
 }  // namespace
 
-void ovix::platform::SetShellLauncher(ShellLauncher launcher) { InstalledLauncher() = std::move(launcher); }
-
 BOOL ShellExecuteExA(SHELLEXECUTEINFOA* pExecInfo) {
-  if (pExecInfo == nullptr || pExecInfo->cbSize != sizeof(SHELLEXECUTEINFOA)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  pExecInfo->hProcess = nullptr;
-  const std::string verb = pExecInfo->lpVerb != nullptr ? pExecInfo->lpVerb : "open";
-  const std::string file = pExecInfo->lpFile != nullptr ? pExecInfo->lpFile : "";
-  if (verb != "open" || !ovix::platform::IsWebAddress(file)) {
-    pExecInfo->hInstApp = reinterpret_cast<HINSTANCE>(SE_ERR_ACCESSDENIED);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  const std::vector<std::string> command{kOpener, file};
-  const ovix::platform::ShellLauncher& launcher = InstalledLauncher();
+  const std::optional<std::string> file = ovix::platform::AcceptedShellAddress(pExecInfo);
+  if (!file) return FALSE;
+  const std::vector<std::string> command{kOpener, *file};
+  const ovix::platform::ShellLauncher& launcher = ovix::platform::InstalledShellLauncher();
   const bool started = launcher ? launcher(*pExecInfo, command) : SpawnDetached(command);
   if (!started) {
     pExecInfo->hInstApp = reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
     SetLastError(ERROR_NO_ASSOCIATION);
     return FALSE;
   }
-  pExecInfo->hInstApp = reinterpret_cast<HINSTANCE>(kShellSuccess);
+  pExecInfo->hInstApp = reinterpret_cast<HINSTANCE>(ovix::platform::kShellSuccess);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
