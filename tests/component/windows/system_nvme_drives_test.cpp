@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../smart_test_support.h"
+#include "AtaCommands.h"
 #include "DeviceSelection.h"
 #include "OvixPlatform.h"
 #include "OvixSmartU.h"
@@ -301,6 +302,29 @@ TEST_F(WindowsNvme, NoControllerAfterTheLastListingIsOpened) {
   // Without a listing first, the read lists for itself.
   EXPECT_EQ(platform::ReadNvmePages(0, kHealth).OpenError, ERROR_SUCCESS);
   EXPECT_EQ(platform::ReadNvmePages(1, kHealth).OpenError, ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(kernel_.open.empty());
+}
+
+// ATA drive ids are the disks' paths: a disk that joins the ATA listing in front (here one leaving
+// the NVMe bus) moves the numbers behind it, never an id; an id opens its own disk or nothing.
+TEST_F(WindowsNvme, AtaDriveIdsStayWithTheirDisksWhenTheListingChanges) {
+  kernel_.disks = {{0, {kBusSata, "A", "SA", "1"}}, {1, {kBusNvme, "N", "SN", "1"}}, {2, {kBusSata, "B", "SB", "1"}}};
+  const auto backend = platform::windows::MakeWindowsDriveBackend(kernel_.Calls());
+  std::vector<std::string> ids;
+  for (const platform::AtaDriveEntry& entry : backend->ListAtaDrives()) ids.push_back(entry.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive2"}));
+
+  kernel_.disks[1].busType = kBusSata;
+  EXPECT_EQ(backend->DeviceName(1), "\\\\.\\PhysicalDrive1");
+  const platform::DeviceOpenResult opened = backend->OpenAta("\\\\.\\PhysicalDrive2");
+  ASSERT_EQ(opened.error, platform::DeviceError::None);
+  EXPECT_EQ(backend->Execute(opened.device, platform::SmartReadDataCommand()).error, platform::DeviceError::None);
+  backend->Close(opened.device);
+  EXPECT_EQ(kernel_.smartControls, (std::vector<std::size_t>{2}));
+
+  for (const char* id : {"\\\\.\\PhysicalDrive9", "\\\\.\\PhysicalDrive02", "C:\\x", ""}) {
+    EXPECT_EQ(backend->OpenAta(id).error, platform::DeviceError::NotFound) << id;
+  }
   EXPECT_TRUE(kernel_.open.empty());
 }
 
