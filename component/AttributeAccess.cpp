@@ -19,6 +19,6 @@ OvixSmartThreshold* OvixSmart::GetSmartLimit(int Index) {
 OvixSmartValueInfo* OvixSmart::GetSmartValueInfo(int Index) {
   // Outside the table there is nothing to decode; the record handed out before stays valid.
   if (!IsSlot(Index)) return nullptr;
-  CurrentValueInfo = ovix::core::ValueInfo(SmartData, SmartLimits, Index);
+  CurrentValueInfo = ovix::core::ValueInfo(SmartData, SmartLimits, *AttributeNames, Index);
   return &CurrentValueInfo;
 }

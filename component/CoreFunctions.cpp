@@ -17,25 +17,17 @@ std::uint32_t LowRaw(const OvixSmartValue& entry) {
   return raw;
 }
 
-const std::array<std::string, 256>& NamesById() {
-  static const std::array<std::string, 256> names = [] {
-    TStringList list;
-    AppendAttributeNames(list);
-    std::array<std::string, 256> byId;
-    for (int id = 0; id < 256; ++id) byId[static_cast<std::size_t>(id)] = list.Get(id);
-    return byId;
-  }();
+}  // namespace
+
+const TStringList& AttributeNameTable() {
+  static TStringList names;
+  static const bool filled = (AppendAttributeNames(names), true);  // once, however many threads ask
+  static_cast<void>(filled);
   return names;
 }
 
-}  // namespace
-
-const std::string& AttributeName(std::uint32_t id) {
-  static const std::string none;
-  return id < 256 ? NamesById()[id] : none;
-}
-
-OvixSmartValueInfo ValueInfo(const OvixSmartReport& data, const OvixSmartLimits& limits, int slot) {
+OvixSmartValueInfo ValueInfo(const OvixSmartReport& data, const OvixSmartLimits& limits, const TStringList& names,
+                             int slot) {
   const OvixSmartValue& entry = data.Values[slot];
   OvixSmartValueInfo info;
   info.Id = entry.Id;
@@ -44,7 +36,7 @@ OvixSmartValueInfo ValueInfo(const OvixSmartReport& data, const OvixSmartLimits&
   info.Worst = entry.Worst;
   info.Limit = limits.Thresholds[slot].Threshold;
   info.Raw = LowRaw(entry);
-  info.Name = AttributeName(entry.Id);
+  info.Name = names.Get(entry.Id);
   return info;
 }
 
@@ -55,10 +47,10 @@ SlotTests TestSlot(const OvixSmartValueInfo& info, bool fullRange, int warningLi
 }
 
 // The framework's comma text does the quoting: names with spaces are quoted, numbers stay bare.
-std::string SummaryText(const OvixSmartReport& data, const OvixSmartLimits& limits) {
+std::string SummaryText(const OvixSmartReport& data, const OvixSmartLimits& limits, const TStringList& names) {
   TStringList lines;
   for (int position = 0; position < kOvixSmartSlotCount; ++position) {
-    const OvixSmartValueInfo info = ValueInfo(data, limits, position);
+    const OvixSmartValueInfo info = ValueInfo(data, limits, names, position);
     if (info.Id == 0) {
       lines.Add("");
       continue;

@@ -30,12 +30,12 @@ void OvixSmart::SaveReport(std::string FileName) {
   if (FileName.empty()) FileName = OvixReportFileName(FSerial, Now());
 
   TStringList lines;
-  ovix::core::AddReportLines(lines, {FModel, FSerial, FFirmware}, SmartData, SmartLimits, SmartLog);
+  ovix::core::AddReportLines(lines, {FModel, FSerial, FFirmware}, SmartData, SmartLimits, SmartLog, *AttributeNames);
   lines.SaveToFile(FileName);
 }
 
 void ovix::core::AddReportLines(TStringList& lines, const ReportIdentity& identity, const OvixSmartReport& data,
-                                const OvixSmartLimits& limits, const OvixSmartLog& log) {
+                                const OvixSmartLimits& limits, const OvixSmartLog& log, const TStringList& names) {
   lines.Add(std::string(kInformationBanner));
   lines.Add(std::string(kModelLabel) + Field(identity.Model));
   lines.Add(std::string(kSerialLabel) + Field(identity.Serial));
@@ -50,7 +50,7 @@ void ovix::core::AddReportLines(TStringList& lines, const ReportIdentity& identi
   lines.Add(std::string(kAttributesTitle));
   lines.Add(std::string(kAttributeHeader));
   for (int position = 0; position < kOvixSmartSlotCount; ++position) {
-    const OvixSmartValueInfo info = ValueInfo(data, limits, position);
+    const OvixSmartValueInfo info = ValueInfo(data, limits, names, position);
     if (info.Id != 0) lines.Add(AttributeLine(info));
   }
   lines.Add("");

@@ -3,4 +3,4 @@
 #include "OvixSmartCore.h"
 #include "OvixSmartU.h"
 
-std::string OvixSmart::AsString() { return ovix::core::SummaryText(SmartData, SmartLimits); }
+std::string OvixSmart::AsString() { return ovix::core::SummaryText(SmartData, SmartLimits, *AttributeNames); }

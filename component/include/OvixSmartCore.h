@@ -5,7 +5,6 @@
 // the same results byte for byte.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,11 +15,13 @@
 
 namespace ovix::core {
 
-// The name the component gives attribute `id` ("" for one it does not name).
-const std::string& AttributeName(std::uint32_t id);
+// The attribute-name table as the component fills its own: 256 entries, one per ID, "" where the
+// component names none. A host without a component passes this one.
+const TStringList& AttributeNameTable();
 
-// The decoded view of slot 0..29 of a data sector with its thresholds.
-OvixSmartValueInfo ValueInfo(const OvixSmartReport& data, const OvixSmartLimits& limits, int slot);
+// The decoded view of slot 0..29 of a data sector with its thresholds, named from `names`.
+OvixSmartValueInfo ValueInfo(const OvixSmartReport& data, const OvixSmartLimits& limits, const TStringList& names,
+                             int slot);
 
 // Drives that count 253 as perfect show some value above 252.
 bool FullRange(const OvixSmartReport& data);
@@ -41,12 +42,12 @@ struct ReportIdentity {
 
 // Every line of the text report, in order.
 void AddReportLines(TStringList& lines, const ReportIdentity& identity, const OvixSmartReport& data,
-                    const OvixSmartLimits& limits, const OvixSmartLog& log);
+                    const OvixSmartLimits& limits, const OvixSmartLog& log, const TStringList& names);
 // The report's error-log section.
 void AddErrorLogLines(TStringList& lines, const OvixSmartLog& log);
 
 // The attribute table as 30 comma-separated lines.
-std::string SummaryText(const OvixSmartReport& data, const OvixSmartLimits& limits);
+std::string SummaryText(const OvixSmartReport& data, const OvixSmartLimits& limits, const TStringList& names);
 
 // Change detection against remembered values, paired by position: the positions whose ID or
 // value changed (both entries non-empty). `comparable` is false when nothing was remembered or

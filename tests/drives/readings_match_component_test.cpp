@@ -49,15 +49,16 @@ TEST(ReadingsMatchTheComponent, ReportSummaryAndTestsOfEverySampleDrive) {
     const auto limits = RecordOf<OvixSmartLimits>(reading.Thresholds);
     const auto log = RecordOf<OvixSmartLog>(reading.ErrorLog);
     TStringList lines;
-    ovix::core::AddReportLines(lines, {reading.Model, reading.Serial, reading.Firmware}, data, limits, log);
+    const TStringList& names = ovix::core::AttributeNameTable();
+    ovix::core::AddReportLines(lines, {reading.Model, reading.Serial, reading.Firmware}, data, limits, log, names);
     lines.SaveToFile(dir.File("core.txt"));
 
     EXPECT_EQ(ReadFileBytes(dir.File("core.txt")), ReadFileBytes(dir.File("component.txt")));
-    EXPECT_EQ(ovix::core::SummaryText(data, limits), smart.AsString());
+    EXPECT_EQ(ovix::core::SummaryText(data, limits, names), smart.AsString());
     const bool fullRange = ovix::core::FullRange(data);
     EXPECT_EQ(fullRange, smart.GetFullRange());
     for (int slot = 0; slot < kOvixSmartSlotCount; ++slot) {
-      const ovix::core::SlotTests tests = ovix::core::TestSlot(ovix::core::ValueInfo(data, limits, slot), fullRange, 95);
+      const ovix::core::SlotTests tests = ovix::core::TestSlot(ovix::core::ValueInfo(data, limits, names, slot), fullRange, 95);
       EXPECT_EQ(tests.BelowWarning, OvixSlotBelowWarning(smart, slot)) << slot;
       EXPECT_EQ(tests.BelowThreshold, OvixSlotBelowThreshold(smart, slot)) << slot;
     }
