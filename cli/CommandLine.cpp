@@ -41,18 +41,26 @@ const char* const kExitCodeHelp =
 
 namespace {
 
-// Drives: a plain non-negative number (an ATA drive), or an NVMe drive's name. Poll intervals have a lower bound of one second, so
+// Drives: a plain non-negative number (an ATA drive), an NVMe drive's name, a device path or
+// serial:TEXT (looked up among the drives found). Poll intervals have a lower bound of one second, so
 // that a wait never keeps a core busy asking the drive, and an upper bound, since a sleep of "inf"
 // or 1e300 seconds cannot be represented.
+// A drive named by what stays true across boots: its device ("/dev/sdb", a /dev/disk/by-id link,
+// "\\.\PhysicalDrive1") or its serial number.
+bool IsDriveName(const std::string& text) {
+  return (text.starts_with("serial:") && text.size() > 7) || text.starts_with("/dev/") || text.starts_with("\\\\.\\");
+}
+
 const CLI::Validator kDrive(
     [](std::string& text) {
-      if (nvme::ParseNvmeDriveName(text)) return std::string();
+      if (nvme::ParseNvmeDriveName(text) || IsDriveName(text)) return std::string();
       if (text.starts_with('-')) return std::string("must not be negative");
       const bool digits = !text.empty() && text.size() <= 9 &&
                           text.find_first_not_of("0123456789") == std::string::npos;
-      return digits ? std::string() : "not a drive number or NVMe drive name (nvme0, nvme1, ...): " + text;
+      return digits ? std::string()
+                    : "not a drive number, NVMe drive name (nvme0, nvme1, ...), device path or serial:TEXT: " + text;
     },
-    "N|nvmeN");
+    "N|nvmeN|DEVICE|serial:TEXT");
 const CLI::Validator kPollInterval(
     [](std::string& text) {
       try {
@@ -221,8 +229,9 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
                      ->check(kDriveFolder);
   sample->excludes(folder);
   auto* driveOption = app.add_option("-d,--drive", drive,
-                                     "Drive number, or nvme0, nvme1, ... for an NVMe drive (default: the first "
-                                     "ATA drive with a model, else nvme0)")
+                                     "Drive number, device (/dev/sdb, a /dev/disk/by-id/ link, \\\\.\\PhysicalDrive1), "
+                                     "serial:TEXT, or nvme0, nvme1, ... for an NVMe drive (default: the first ATA "
+                                     "drive with a model, else nvme0)")
                           ->check(kDrive);
   auto* limitOption = app.add_option("--warning-limit", warningLimit,
                                      "Mark attributes whose normalised value is below N (0..255) and count them "
@@ -291,6 +300,8 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
   if (driveOption->count() > 0) {
     if (const std::optional<std::size_t> nvme = nvme::ParseNvmeDriveName(drive)) {
       options.NvmeDrive = nvme;
+    } else if (IsDriveName(drive)) {
+      options.DriveName = drive;
     } else {
       options.Drive = std::stoi(drive);
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DriveSession.h"
+#include "ToolDrives.h"
 #include "Options.h"
 #include "RequestTrace.h"
 
@@ -13,7 +13,7 @@ namespace ovix::cli {
 
 struct CommandContext {
   const Options& options;
-  DriveSession& session;
+  ToolDrives& drives;
   std::ostream& out;
   std::ostream& err;
   RequestTrace& trace;

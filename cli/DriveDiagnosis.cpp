@@ -1,11 +1,14 @@
 // Why a drive could not be read, in words that point at the fix.
 #include "DriveDiagnosis.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace ovix::cli {
 
 namespace {
+
+using platform::DeviceError;
 
 #ifdef _WIN32
 constexpr std::string_view kNeedsPrivilege = "access denied; reading S.M.A.R.T. data needs Administrator rights: run ovixsmart as Administrator";
@@ -15,46 +18,59 @@ constexpr std::string_view kSearched = "looked for SCSI/ATA disks (/dev/sd*) and
 constexpr std::string_view kNeedsPrivilege = "access denied; reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
 #endif
 
+// Each reason with the Windows error number the tool has always shown beside it.
 struct ErrorName {
-  DWORD Code;
+  DeviceError Error;
+  std::uint32_t Code;
   std::string_view Name;
 };
 
 constexpr ErrorName kErrorNames[] = {
-    {ERROR_FILE_NOT_FOUND, "no such device"},   {ERROR_NOT_READY, "device not ready"},
-    {ERROR_GEN_FAILURE, "device failure"},      {ERROR_IO_DEVICE, "I/O error"},
-    {ERROR_INVALID_PARAMETER, "invalid device"}, {ERROR_NOT_ENOUGH_MEMORY, "out of memory"},
-    {ERROR_NOT_SUPPORTED, "not supported"},
+    {DeviceError::NotFound, 2, "no such device"},      {DeviceError::NotReady, 21, "device not ready"},
+    {DeviceError::GeneralFailure, 31, "device failure"}, {DeviceError::IoDevice, 1117, "I/O error"},
+    {DeviceError::DriveAborted, 1117, "I/O error"},    {DeviceError::InvalidParameter, 87, "invalid device"},
+    {DeviceError::NotEnoughMemory, 8, "out of memory"}, {DeviceError::NotSupported, 50, "not supported"},
+    {DeviceError::InvalidFunction, 1, ""},
 };
 
-std::string ErrorText(DWORD code) {
-  std::string text = "error " + std::to_string(code);
+std::string ErrorText(DeviceError error) {
   for (const ErrorName& entry : kErrorNames) {
-    if (entry.Code == code) return std::string(entry.Name) + " (" + text + ")";
+    if (entry.Error != error) continue;
+    const std::string number = "error " + std::to_string(entry.Code);
+    return entry.Name.empty() ? number : std::string(entry.Name) + " (" + number + ")";
   }
-  return text;
+  return "device failure";
 }
 
-bool IsAccessDenied(const DriveProbe& probe) { return probe.AccessDenied(); }
+bool Unopened(const drives::ReadFailure& failure) {
+  return failure.Step == drives::ReadStep::Open || failure.Kind == drives::FailureKind::Gone;
+}
 
 }  // namespace
 
-std::string DescribeUnreadableDrive(int drive, const DriveProbe& probe) {
+std::string DescribeUnreadableDrive(int drive, const drives::ReadFailure& failure) {
   const std::string name = "drive " + std::to_string(drive);
-  if (IsAccessDenied(probe)) return name + ": " + std::string(kNeedsPrivilege);
-  if (!probe.Opened) return name + " cannot be opened: " + ErrorText(probe.OpenError);
+  if (failure.Kind == drives::FailureKind::AccessDenied) return name + ": " + std::string(kNeedsPrivilege);
+  if (failure.Kind == drives::FailureKind::DriveChanged) {
+    return name + " changed: its device now holds another drive (serial \"" + failure.FoundSerial +
+           "\"); nothing was read";
+  }
+  if (Unopened(failure)) return name + " cannot be opened: " + ErrorText(failure.Error);
   return name + " does not answer S.M.A.R.T. requests";
 }
 
-std::string DescribeRefusedCommand(int drive, const DriveProbe& probe, const std::string& what) {
-  if (IsAccessDenied(probe) || !probe.Opened) return DescribeUnreadableDrive(drive, probe);
+std::string DescribeRefusedCommand(int drive, const drives::ReadFailure& failure, const std::string& what) {
+  if (failure.Kind == drives::FailureKind::AccessDenied || failure.Kind == drives::FailureKind::DriveChanged ||
+      Unopened(failure)) {
+    return DescribeUnreadableDrive(drive, failure);
+  }
   return "drive " + std::to_string(drive) + " did not accept " + what;
 }
 
-std::string DescribeNoDriveFound(const std::string& where, const DriveProbe& firstDrive) {
+std::string DescribeNoDriveFound(const std::string& where, bool accessDenied) {
   std::string text = "no drive found";
   if (!where.empty()) text += " in " + where;
-  if (IsAccessDenied(firstDrive)) return text + ": " + std::string(kNeedsPrivilege);
+  if (accessDenied) return text + ": " + std::string(kNeedsPrivilege);
   // The machine's drives: say where they were looked for, and how to try the tool without any.
   if (where.empty()) text += ": " + std::string(kSearched) + "; --sample shows the bundled sample drives";
   return text;

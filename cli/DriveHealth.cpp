@@ -1,23 +1,48 @@
-// The current drive's health verdict and the exit status that goes with it.
+// The verdict of one read and the exit status that goes with it.
 #include "DriveHealth.h"
 
-#include "OvixSmartHealthReading.h"
+#include <cstring>
+
+#include "OvixSmartCore.h"
 #include "ToolDriveDatabase.h"
 
 namespace ovix::cli {
 
-health::HealthAssessment AssessCurrentDrive(DriveSession& session, const Evaluation& evaluation) {
-  OvixSmart& smart = session.Smart();
-  health::DriveReading reading = health::ReadingFromComponent(smart);
-  if (const OvixDriveInfo* drive = smart.GetDriveInfo(smart.GetCurrentDrive())) {
-    ApplyFormats(reading, drive->Model, drive->Firmware);
-  }
+namespace {
+
+template <typename Record>
+void CopySector(const std::optional<platform::AtaSector>& sector, Record& record) {
+  static_assert(sizeof(Record) == platform::kAtaSectorSize);
+  if (sector) std::memcpy(&record, sector->data(), sizeof record);
+}
+
+}  // namespace
+
+SmartRecords RecordsOf(const drives::AtaReading& reading) {
+  SmartRecords records;
+  CopySector(reading.Data, records.Data);
+  CopySector(reading.Thresholds, records.Limits);
+  CopySector(reading.ErrorLog, records.Log);
+  if (reading.StatusAnswer) records.Status = health::StatusAnswer{reading.StatusAnswer->lbaMid, reading.StatusAnswer->lbaHigh};
+  return records;
+}
+
+health::SmartSectors SectorsOf(const SmartRecords& records) {
+  return health::SmartSectors{records.Data, records.Limits, records.Log, ovix::core::AttributeNameTable(),
+                              records.Status};
+}
+
+health::HealthAssessment AssessDrive(const std::string& model, const std::string& firmware,
+                                     const health::SmartSectors& sectors, const Evaluation& evaluation,
+                                     std::optional<int> warningLimit) {
+  health::DriveReading reading = health::ReadingFromSectors(sectors);
+  ApplyFormats(reading, model, firmware);
   health::HealthAssessment assessment = health::AssessHealth(reading);
-  if (const std::optional<int> limit = session.WarningLimit()) {
+  if (warningLimit) {
     std::vector<health::HealthReason> warnings;
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (evaluation.Slots[slot].BelowWarning) {
-        warnings.push_back(health::WarningLimitReason(health::AttributeFromComponent(smart, slot), *limit));
+        warnings.push_back(health::WarningLimitReason(health::AttributeFromSectors(sectors, slot), *warningLimit));
       }
     }
     health::AddReasons(assessment, warnings);

@@ -49,8 +49,8 @@ void DriveMetrics::AddAttributes(const DriveSnapshot &snapshot, const Labels &dr
 
 DriveMetrics::DriveMetrics(int driveCount) { families_.Drives.Samples.push_back({{}, driveCount}); }
 
-void DriveMetrics::AddDrive(int number, const OvixDriveInfo &drive, const DriveSnapshot *snapshot,
-                            const std::string &osDevice) {
+void DriveMetrics::AddDrive(int number, const drives::DriveEntry &drive, const DriveSnapshot *snapshot) {
+  const std::string &osDevice = drive.OsDevice;
   const std::string device = std::to_string(number);
   const Labels labels = {{"device", device}, {"serial", SerialLabel(drive.Serial, device)}};
   Labels info = {{"device", device}, {"model", drive.Model}, {"serial", SerialLabel(drive.Serial, device)},

@@ -14,9 +14,8 @@ class DriveMetrics {
  public:
   explicit DriveMetrics(int driveCount);
   // One drive's series, labelled by its number and serial; `snapshot` is null when the drive could
-  // not be read. `osDevice` ("/dev/sda"), where there is one, goes on the identification series.
-  void AddDrive(int number, const OvixDriveInfo &drive, const DriveSnapshot *snapshot,
-                const std::string &osDevice = {});
+  // not be read. Its OS device ("/dev/sda"), where there is one, goes on the identification series.
+  void AddDrive(int number, const drives::DriveEntry &drive, const DriveSnapshot *snapshot);
   // One NVMe drive's series: the drive-wide ones under device="nvmeN", the health log's under
   // device and serial. `snapshot` is null when the drive could not be read.
   void AddNvmeDrive(const nvme::NvmeDrive &drive, const NvmeSnapshot *snapshot);

@@ -1,12 +1,14 @@
-// Copies the component's view of the current drive into a DriveSnapshot.
+// Decodes one read of a drive into a DriveSnapshot with the component's pure functions.
 #include "DriveSnapshot.h"
 
 #include <algorithm>
 #include <iterator>
 
+#include <cstring>
+
 #include "DriveHealth.h"
+#include "OvixSmartCore.h"
 #include "OvixSmartHealthReading.h"
-#include "OvixPlatform.h"
 #include "ToolDriveDatabase.h"
 
 namespace ovix::cli {
@@ -56,41 +58,40 @@ void AddDriveKnowledge(DriveSnapshot& snapshot) {
 
 }  // namespace
 
-DriveSnapshot TakeSnapshot(DriveSession& session, const Evaluation& evaluation) {
-  OvixSmart& smart = session.Smart();
+DriveSnapshot TakeSnapshot(const ToolDrives& drives, const AtaDriveRead& read) {
+  const drives::AtaReading& reading = read.Reading;
+  const Evaluation evaluation = read.Tests.value_or(Evaluation{});
+  const SmartRecords records = RecordsOf(reading);
+  const OvixSmartReport& data = records.Data;
   DriveSnapshot snapshot;
-  snapshot.Number = smart.GetCurrentDrive();
-  snapshot.OsDevice = ovix::platform::DeviceName(snapshot.Number);
-  // From discovery: the component keeps its own copies only under AutoRead, which the tool leaves
-  // off so that a drive is read once.
-  const OvixDriveInfo* drive = smart.GetDriveInfo(snapshot.Number);
-  if (drive != nullptr) {
-    snapshot.Model = drive->Model;
-    snapshot.Serial = drive->Serial;
-    snapshot.Firmware = drive->Firmware;
+  snapshot.Number = read.Number;
+  snapshot.OsDevice = reading.OsDevice;
+  snapshot.Model = reading.Model;
+  snapshot.Serial = reading.Serial;
+  snapshot.Firmware = reading.Firmware;
+  snapshot.Revision = data.Revision;
+  snapshot.FullRange = ovix::core::FullRange(data);
+  snapshot.SelfTestShortExtended = (data.OfflineCapability & kOvixShortExtendedSelfTestSupported) != 0;
+  snapshot.SelfTestConveyance = (data.OfflineCapability & kOvixConveyanceSelfTestSupported) != 0;
+  snapshot.SelfTestSelective = (data.OfflineCapability & kOvixSelectiveSelfTestSupported) != 0;
+  snapshot.SelfTestStatus = data.SelfTestStatus;
+  snapshot.WarningLimit = drives.WarningLimit();
+  if ((data.ErrorLogCapability & kOvixErrorLoggingSupported) != 0) snapshot.ErrorCount = records.Log.DeviceErrorCount;
+  if (const std::optional<platform::AtaRegisters>& r = reading.StatusAnswer) {
+    snapshot.StatusAnswer = OvixSmartStatusAnswer{true, r->error, r->count, r->lbaLow, r->lbaMid, r->lbaHigh,
+                                                  r->device, r->status};
+    snapshot.Status = health::ReadStatus(health::StatusAnswer{r->lbaMid, r->lbaHigh});
   }
-  snapshot.Revision = smart.GetRevision();
-  snapshot.FullRange = smart.GetFullRange();
-  snapshot.SelfTestShortExtended = smart.GetSelftestSupportShortExtended();
-  snapshot.SelfTestConveyance = smart.GetSelftestSupportConveyance();
-  snapshot.SelfTestSelective = smart.GetSelftestSupportSelective();
-  snapshot.SelfTestStatus = smart.GetSmartData().SelfTestStatus;
-  snapshot.WarningLimit = session.WarningLimit();
-  if (smart.GetErrorLoggingCapability()) snapshot.ErrorCount = smart.GetSmartLogSector().DeviceErrorCount;
-  const OvixSmartStatusAnswer& status = smart.GetLastSmartStatus();
-  if (status.Answered) {
-    snapshot.StatusAnswer = status;
-    snapshot.Status = health::ReadStatus(health::StatusAnswer{status.LbaMid, status.LbaHigh});
-  }
-  snapshot.Health = AssessCurrentDrive(session, evaluation);
+  const health::SmartSectors sectors = SectorsOf(records);
+  snapshot.Health = AssessDrive(snapshot.Model, snapshot.Firmware, sectors, evaluation, drives.WarningLimit());
   for (int slot = 0; slot < kSlotCount; ++slot) {
     AttributeRow& row = snapshot.Slots[slot];
-    row.Info = *smart.GetSmartValueInfo(slot);
-    const health::AttributeReading attribute = health::AttributeFromComponent(smart, slot);
+    row.Info = ovix::core::ValueInfo(data, records.Limits, sectors.Names, slot);
+    const health::AttributeReading attribute = health::AttributeFromSectors(sectors, slot);
     row.Name = attribute.Name;
     row.Raw = attribute.Raw;
     row.Verdict = evaluation.Slots[slot];
-    const OvixSmartValue& entry = smart.GetSmartData().Values[slot];
+    const OvixSmartValue& entry = data.Values[slot];
     std::copy(std::begin(entry.Raw), std::end(entry.Raw), row.Bytes.Raw.begin());
     row.Bytes.Reserved = entry.Reserved;
     row.Bytes.Value = entry.Value;

@@ -1,4 +1,4 @@
-// Everything the tool prints about one drive, taken from the component after one evaluated read.
+// Everything the tool prints about one drive, from one evaluated read.
 #pragma once
 
 #include <array>
@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "DriveSession.h"
+#include "OvixSmartU.h"
+#include "ToolDrives.h"
 #include "OvixSmartHealth.h"
 #include "RawFormat.h"
 
@@ -55,8 +56,8 @@ struct DriveSnapshot {
   health::HealthAssessment Health;
 };
 
-// Copies the current drive's state from the component; reads nothing.
-DriveSnapshot TakeSnapshot(DriveSession& session, const Evaluation& evaluation);
+// What a successful read gave, decoded and judged; reads nothing.
+DriveSnapshot TakeSnapshot(const ToolDrives& drives, const AtaDriveRead& read);
 
 // The worst level among the health rules' reasons about attribute `id`, if any names it (the
 // warning limit's reasons aside).

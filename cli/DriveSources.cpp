@@ -1,4 +1,4 @@
-// Selects the platform's drive set before the component discovers drives in its constructor.
+// Opens the drive set the command line names.
 #include "DriveSources.h"
 
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 #include "ExecutablePath.h"
 #include "ExitCodes.h"
-#include "OvixPlatform.h"
+#include "OvixSmartHost.h"
 
 namespace ovix::cli {
 
@@ -48,18 +48,21 @@ std::string FindSampleDrives() {
   throw CliError(kExitNoDrive, "cannot find the sample drives (looked in " + tried + ")");
 }
 
-std::string UseDriveSource(const Options& options) {
-  if (options.Source == DriveSource::System) {
-    ovix::platform::UseSystemDrives();
-    return "";
-  }
-  const std::string folder = options.Source == DriveSource::Sample ? FindSampleDrives() : options.DrivesFolder;
+std::string DriveFolderOf(const Options& options) {
+  if (options.Source == DriveSource::System) return "";
+  return options.Source == DriveSource::Sample ? FindSampleDrives() : options.DrivesFolder;
+}
+
+std::shared_ptr<drives::DriveSet> OpenDriveSet(const std::string& folder) {
+  std::shared_ptr<drives::DriveSet> set;
   try {
-    ovix::platform::UseSimulatedDrives(folder);
+    set = folder.empty() ? drives::DriveSet::System() : drives::DriveSet::Simulated(folder);
   } catch (const std::runtime_error& error) {
     throw CliError(kExitNoDrive, error.what());
   }
-  return folder;
+  // The component, which the tool uses for the last-values files, reads the same drives.
+  OvixUseDriveSet(set);
+  return set;
 }
 
 int DriveFilesLeftOut(const std::string& folder) {

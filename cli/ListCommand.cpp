@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Commands.h"
-#include "OvixPlatform.h"
 #include "DriveText.h"
 #include "JsonOutput.h"
 #include "TextTable.h"
@@ -14,23 +13,24 @@
 namespace ovix::cli {
 
 int RunList(CommandContext& context) {
-  DriveSession& session = context.session;
-  OvixSmart& smart = session.Smart();
+  ToolDrives& found = context.drives;
+  // ATA drives refused to us are not listed: the run says so instead.
+  found.AtaAccessDenied();
 
   if (context.options.Json) {
     // Without any drive the run fails before anything is printed, and its one document says why.
-    if (session.NvmeDrives().empty()) session.RequireDrives();
+    if (found.NvmeDrives().empty()) found.RequireDrives();
     nlohmann::ordered_json drives = nlohmann::ordered_json::array();
-    for (int number = 0; number < session.DriveCount(); ++number) {
-      const OvixDriveInfo* drive = smart.GetDriveInfo(number);
-      nlohmann::ordered_json entry = {{"drive", drive->Number}};
-      if (const std::string os = ovix::platform::DeviceName(number); !os.empty()) entry["os_device"] = os;
-      entry["model"] = ToUtf8(drive->Model);
-      entry["serial"] = ToUtf8(drive->Serial);
-      entry["firmware"] = ToUtf8(drive->Firmware);
+    for (int number = 0; number < found.DriveCount(); ++number) {
+      const drives::DriveEntry& drive = found.Entry(number);
+      nlohmann::ordered_json entry = {{"drive", number}};
+      if (!drive.OsDevice.empty()) entry["os_device"] = drive.OsDevice;
+      entry["model"] = ToUtf8(drive.Model);
+      entry["serial"] = ToUtf8(drive.Serial);
+      entry["firmware"] = ToUtf8(drive.Firmware);
       drives.push_back(entry);
     }
-    for (const nvme::NvmeDrive& drive : session.NvmeDrives()) {
+    for (const nvme::NvmeDrive& drive : found.NvmeDrives()) {
       nlohmann::ordered_json entry = {{"drive", drive.Name}, {"kind", "nvme"}};
       if (!drive.OsName.empty()) entry["os_device"] = ToUtf8(drive.OsName);
       entry["model"] = ToUtf8(drive.Model);
@@ -43,7 +43,7 @@ int RunList(CommandContext& context) {
     // NVMe drives listed while the ATA drives were refused: the list is the one document, and the
     // refusal is said on standard error and in the status.
     try {
-      session.RequireAtaAccess();
+      found.RequireAtaAccess();
     } catch (const CliError& error) {
       context.err << "ovixsmart: " << ForDisplayOsText(error.what()) << '\n';
       return error.Code();
@@ -51,29 +51,29 @@ int RunList(CommandContext& context) {
     return kExitOk;
   }
 
-  if (session.NvmeDrives().empty()) session.RequireDrives();
+  if (found.NvmeDrives().empty()) found.RequireDrives();
   // The operating system's device beside the number, where drives have one.
   std::vector<std::string> osDevices;
   bool anyOsDevice = false;
-  for (int number = 0; number < session.DriveCount(); ++number) {
-    osDevices.push_back(ovix::platform::DeviceName(number));
+  for (int number = 0; number < found.DriveCount(); ++number) {
+    osDevices.push_back(found.Entry(number).OsDevice);
     anyOsDevice |= !osDevices.back().empty();
   }
-  for (const nvme::NvmeDrive& drive : session.NvmeDrives()) anyOsDevice |= !drive.OsName.empty();
+  for (const nvme::NvmeDrive& drive : found.NvmeDrives()) anyOsDevice |= !drive.OsName.empty();
   using Align = TextTable::Align;
   TextTable table(anyOsDevice ? std::vector<Align>{Align::Right, Align::Left, Align::Left, Align::Left, Align::Left}
                               : std::vector<Align>{Align::Right, Align::Left, Align::Left, Align::Left});
   std::vector<std::string> header = {"Drive", "Model", "Serial", "Firmware"};
   if (anyOsDevice) header.insert(header.begin() + 1, "Device");
   table.AddRow(header);
-  for (int number = 0; number < session.DriveCount(); ++number) {
-    const OvixDriveInfo* drive = smart.GetDriveInfo(number);
-    std::vector<std::string> row = {std::to_string(drive->Number), ForDisplay(drive->Model),
-                                    ForDisplay(drive->Serial), ForDisplay(drive->Firmware)};
+  for (int number = 0; number < found.DriveCount(); ++number) {
+    const drives::DriveEntry& drive = found.Entry(number);
+    std::vector<std::string> row = {std::to_string(number), ForDisplay(drive.Model), ForDisplay(drive.Serial),
+                                    ForDisplay(drive.Firmware)};
     if (anyOsDevice) row.insert(row.begin() + 1, ForDisplayOsText(osDevices[number]));
     table.AddRow(row);
   }
-  for (const nvme::NvmeDrive& drive : session.NvmeDrives()) {
+  for (const nvme::NvmeDrive& drive : found.NvmeDrives()) {
     std::vector<std::string> row = {drive.Name, ForDisplay(drive.Model), ForDisplay(drive.Serial),
                                     ForDisplay(drive.Firmware)};
     if (anyOsDevice) row.insert(row.begin() + 1, drive.OsName.empty() ? "" : ForDisplayOsText(drive.OsName));
@@ -81,7 +81,7 @@ int RunList(CommandContext& context) {
   }
   table.Print(context.out);
   context.out.flush();
-  session.RequireAtaAccess();
+  found.RequireAtaAccess();
   return kExitOk;
 }
 

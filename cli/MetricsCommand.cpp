@@ -5,35 +5,32 @@
 
 #include "Commands.h"
 #include "DriveMetrics.h"
-#include "OvixPlatform.h"
 #include "DriveSnapshot.h"
 #include "FileOutput.h"
 
 namespace ovix::cli {
 
 int RunMetrics(CommandContext &context) {
-  DriveSession &session = context.session;
-  const int count = session.DriveCount();
-  const std::vector<nvme::NvmeDrive> &nvmeDrives = session.NvmeDrives();
+  ToolDrives &drives = context.drives;
+  const int count = drives.DriveCount();
+  const std::vector<nvme::NvmeDrive> &nvmeDrives = drives.NvmeDrives();
   DriveMetrics metrics(count + static_cast<int>(nvmeDrives.size()));
   int readable = 0;
   for (int number = 0; number < count; ++number) {
-    session.SwitchTo(number);
-    const std::optional<Evaluation> evaluation = session.TryEvaluate();
+    const AtaDriveRead read = drives.Read(number);
     std::optional<DriveSnapshot> snapshot;
-    if (evaluation) {
-      snapshot = TakeSnapshot(session, *evaluation);
+    if (read.Tests) {
+      snapshot = TakeSnapshot(drives, read);
       ++readable;
     } else {
-      context.err << "ovixsmart: " << session.DescribeReadFailure() << '\n';
+      context.err << "ovixsmart: " << drives.DescribeReadFailure(read) << '\n';
     }
-    metrics.AddDrive(number, *session.Smart().GetDriveInfo(number), snapshot ? &*snapshot : nullptr,
-                     ovix::platform::DeviceName(number));
+    metrics.AddDrive(number, drives.Entry(number), snapshot ? &*snapshot : nullptr);
   }
 
   for (const nvme::NvmeDrive &drive : nvmeDrives) {
     std::string failure;
-    const std::optional<NvmeSnapshot> snapshot = TryReadNvme(drive, failure);
+    const std::optional<NvmeSnapshot> snapshot = TryReadNvme(drives.Set(), drive, failure);
     if (snapshot) {
       ++readable;
     } else {
@@ -49,7 +46,7 @@ int RunMetrics(CommandContext &context) {
   } else {
     context.out << text;
   }
-  if (nvmeDrives.empty()) session.RequireDrives();
+  if (nvmeDrives.empty()) drives.RequireDrives();
   if (readable == 0) throw CliError(kExitNoDrive, "no drive could be read");
   return kExitOk;
 }

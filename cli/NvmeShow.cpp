@@ -129,7 +129,7 @@ void PrintJsonDocument(const NvmeSnapshot& s, std::ostream& out, bool outIsTermi
 }  // namespace
 
 int RunShowNvme(CommandContext& context, const nvme::NvmeDrive& drive) {
-  const NvmeSnapshot snapshot = ReadNvme(drive);
+  const NvmeSnapshot snapshot = ReadNvme(context.drives.Set(), drive);
   if (context.options.Json) {
     PrintJsonDocument(snapshot, context.out, context.outIsTerminal);
   } else {

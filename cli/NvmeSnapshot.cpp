@@ -55,8 +55,8 @@ health::NvmeReading NvmeReadingOf(const nvme::NvmeIdentity& identity, const nvme
   return reading;
 }
 
-std::optional<NvmeSnapshot> TryReadNvme(const nvme::NvmeDrive& drive, std::string& failure) {
-  const nvme::NvmeDriveRead read = nvme::ReadNvmeDrive(drive.Index);
+std::optional<NvmeSnapshot> TryReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive, std::string& failure) {
+  const nvme::NvmeDriveRead read = nvme::ReadNvmeDrive(set, drive.Index);
   if (!read.Readable()) {
     failure = Failure(drive, read);
     return std::nullopt;
@@ -66,9 +66,9 @@ std::optional<NvmeSnapshot> TryReadNvme(const nvme::NvmeDrive& drive, std::strin
   return snapshot;
 }
 
-NvmeSnapshot ReadNvme(const nvme::NvmeDrive& drive) {
+NvmeSnapshot ReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive) {
   std::string failure;
-  std::optional<NvmeSnapshot> snapshot = TryReadNvme(drive, failure);
+  std::optional<NvmeSnapshot> snapshot = TryReadNvme(set, drive, failure);
   if (!snapshot) throw CliError(kExitNoDrive, failure);
   return *snapshot;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "DriveSet.h"
 #include "OvixNvme.h"
 #include "OvixSmartHealth.h"
 
@@ -19,9 +20,9 @@ struct NvmeSnapshot {
 };
 
 // Reads drive `drive`; nothing when it cannot be read, with the reason in `failure`.
-std::optional<NvmeSnapshot> TryReadNvme(const nvme::NvmeDrive& drive, std::string& failure);
+std::optional<NvmeSnapshot> TryReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive, std::string& failure);
 // The same, failing with the reason (status 2).
-NvmeSnapshot ReadNvme(const nvme::NvmeDrive& drive);
+NvmeSnapshot ReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive);
 
 // The verdict's input from a health read.
 health::NvmeReading NvmeReadingOf(const nvme::NvmeIdentity& identity, const nvme::NvmeHealthInfo& info);

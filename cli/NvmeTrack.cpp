@@ -66,7 +66,7 @@ std::optional<Values> Parse(const std::string& text) {
 }  // namespace
 
 int RunTrackNvme(CommandContext& context, const nvme::NvmeDrive& drive) {
-  const NvmeSnapshot snapshot = ReadNvme(drive);
+  const NvmeSnapshot snapshot = ReadNvme(context.drives.Set(), drive);
   if (snapshot.Identity.Serial.empty()) {
     throw CliError(kExitNoDrive, drive.Name + " reports no serial number, so it cannot be tracked");
   }

@@ -15,6 +15,9 @@ struct Options {
   std::string DrivesFolder;  // for DriveSource::Folder
   std::optional<int> Drive;  // -d N; the component's own choice when absent (and no NvmeDrive)
   std::optional<std::size_t> NvmeDrive;  // -d nvmeN
+  // -d /dev/sdb, -d /dev/disk/by-id/..., -d \\.\PhysicalDrive1 or -d serial:TEXT: resolved among the
+  // drives found, to an ATA drive number or an NVMe drive
+  std::optional<std::string> DriveName;
   std::optional<int> WarningLimit;
   bool Trace = false;
   std::optional<std::string> DriveDatabaseFile;  // --drivedb; absent: looked for (see ToolDriveDatabase.h)

@@ -1,4 +1,4 @@
-// report and csv: the component's text report and summary text of one drive.
+// report and csv: the text report and the summary text of one drive, as the component writes them.
 #include <filesystem>
 #include <random>
 #include <string>
@@ -8,6 +8,7 @@
 #include "DriveText.h"
 #include "FileOutput.h"
 #include "NvmeCommands.h"
+#include "OvixSmartCore.h"
 #include "OvixSmartHost.h"
 #include "SysUtils.h"
 
@@ -45,40 +46,50 @@ class ScratchFile {
   std::string path_;
 };
 
+// The drive -d chose, read once.
+AtaDriveRead ReadChosenDrive(ToolDrives& drives) { return drives.ReadOrFail(drives.ChooseDrive(drives.RequestedAta())); }
+
+health::HealthLevel LevelOf(const ToolDrives& drives, const AtaDriveRead& read, const SmartRecords& records) {
+  return AssessDrive(read.Reading.Model, read.Reading.Firmware, SectorsOf(records), *read.Tests, drives.WarningLimit())
+      .Level;
+}
+
 }  // namespace
 
 int RunReport(CommandContext& context) {
   RefuseNvmeDrive(context, "report");
-  DriveSession& session = context.session;
-  session.SelectDriveForReport(context.options.Drive);
-  const Evaluation evaluation = session.Evaluate();
-  OvixSmart& smart = session.Smart();
+  const AtaDriveRead read = ReadChosenDrive(context.drives);
+  const drives::AtaReading& reading = read.Reading;
+  const SmartRecords records = RecordsOf(reading);
+  TStringList lines;
+  ovix::core::AddReportLines(lines, {reading.Model, reading.Serial, reading.Firmware}, records.Data, records.Limits,
+                             records.Log, ovix::core::AttributeNameTable());
 
   const std::optional<std::string>& output = context.options.OutputFile;
   if (output && *output == "-") {
     ScratchFile scratch;
-    smart.SaveReport(scratch.Path());
+    lines.SaveToFile(scratch.Path());
     // The report's bytes for a pipe or a file; escaped where a terminal would act on them.
     const std::string report = ReadWholeFile(scratch.Path());
     context.out << (context.outIsTerminal ? ReportForDisplay(report) : report);
   } else if (output) {
-    smart.SaveReport(*output);
+    lines.SaveToFile(*output);
     context.out << ForDisplayOsText(*output) << '\n';
   } else {
-    // The name the component gives an unnamed report, chosen here so that it is the one written.
-    const std::string name = OvixReportFileName(smart.GetSerial(), Now());
-    smart.SaveReport(name);
+    // The name the component gives an unnamed report.
+    const std::string name = OvixReportFileName(reading.Serial, Now());
+    lines.SaveToFile(name);
     context.out << ForDisplayOsText(name) << '\n';
   }
-  return ExitCodeFor(AssessCurrentDrive(session, evaluation).Level);
+  return ExitCodeFor(LevelOf(context.drives, read, records));
 }
 
 int RunCsv(CommandContext& context) {
   RefuseNvmeDrive(context, "csv");
-  context.session.SelectDrive(context.options.Drive);
-  const Evaluation evaluation = context.session.Evaluate();
-  context.out << context.session.Smart().AsString();
-  return ExitCodeFor(AssessCurrentDrive(context.session, evaluation).Level);
+  const AtaDriveRead read = ReadChosenDrive(context.drives);
+  const SmartRecords records = RecordsOf(read.Reading);
+  context.out << ovix::core::SummaryText(records.Data, records.Limits, ovix::core::AttributeNameTable());
+  return ExitCodeFor(LevelOf(context.drives, read, records));
 }
 
 }  // namespace ovix::cli

@@ -1,85 +1,86 @@
-// Formats the platform's request log for --trace.
+// The lines of --trace, from the drive set's observers.
 #include "RequestTrace.h"
 
 #include <cstdio>
-#include <string_view>
 
-#include "SmartIoctl.h"
+#include "AtaCommands.h"
 
 namespace ovix::cli {
 
 namespace {
 
-struct ControlName {
-  DWORD Code;
-  std::string_view Name;
+using platform::DeviceError;
+
+struct ErrorWord {
+  DeviceError Error;
+  const char* Word;
 };
 
-constexpr ControlName kControlNames[] = {
-    {SMART_GET_VERSION, "SMART_GET_VERSION"},
-    {SMART_SEND_DRIVE_COMMAND, "SMART_SEND_DRIVE_COMMAND"},
-    {SMART_RCV_DRIVE_DATA, "SMART_RCV_DRIVE_DATA"},
+constexpr ErrorWord kErrorWords[] = {
+    {DeviceError::NotFound, "no such device"},        {DeviceError::AccessDenied, "access denied"},
+    {DeviceError::NotReady, "not ready"},             {DeviceError::InvalidFunction, "not sent: not a command we send"},
+    {DeviceError::NotSupported, "not supported"},     {DeviceError::InvalidParameter, "invalid request"},
+    {DeviceError::DriveAborted, "aborted by the drive"}, {DeviceError::IoDevice, "I/O error"},
+    {DeviceError::NotEnoughMemory, "out of memory"},  {DeviceError::GeneralFailure, "device failure"},
 };
 
-std::string ControlText(DWORD code) {
-  for (const ControlName& entry : kControlNames) {
-    if (entry.Code == code) return std::string(entry.Name);
+std::string Outcome(DeviceError error, std::uint8_t errorRegister) {
+  if (error == DeviceError::None) return " -> ok";
+  std::string word = "device failure";
+  for (const ErrorWord& entry : kErrorWords) {
+    if (entry.Error == error) word = entry.Word;
   }
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
-  return text;
-}
-
-constexpr std::string_view kPhysicalDrivePrefix = "\\\\.\\PhysicalDrive";
-
-// "/dev/sda" (Linux) or the disk's own path (Windows) for "\\.\PhysicalDrive0" on the machine's
-// drives; empty otherwise.
-std::string OsDeviceOf(const std::string& path) {
-  if (!path.starts_with(kPhysicalDrivePrefix)) return {};
-  const std::string digits = path.substr(kPhysicalDrivePrefix.size());
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return {};
-  return ovix::platform::DeviceName(std::stoi(digits));
+  if (error == DeviceError::DriveAborted) {
+    char text[24];
+    std::snprintf(text, sizeof text, ", error register %02X", errorRegister);
+    word += text;
+  }
+  return " -> failed (" + word + ")";
 }
 
 // The admin command behind each page an NVMe read asks for.
-std::string NvmeCommandText(ovix::platform::NvmePage page) {
-  return page == ovix::platform::NvmePage::IdentifyController
+std::string NvmeCommandText(platform::NvmeAdminRequest request) {
+  return request == platform::NvmeAdminRequest::IdentifyController
              ? "Identify Controller (opcode 06h, cdw10 00000001, 4096 bytes)"
              : "Get Log Page SMART/Health (opcode 02h, nsid FFFFFFFF, cdw10 007F0002, 512 bytes)";
 }
 
 }  // namespace
 
-std::string FormatNvmeRequest(const ovix::platform::NvmeRequest& request) {
-  std::string line = "trace: nvme" + std::to_string(request.Controller) + " admin " + NvmeCommandText(request.Page);
-  line += request.Succeeded ? " -> ok" : " -> failed (error " + std::to_string(request.Error) + ")";
-  return line;
-}
-
-std::string FormatRequest(const ovix::platform::DeviceRequest& request) {
+std::string FormatAtaCommand(const std::string& id, const drives::AtaCommand& command, const drives::AtaReply& reply) {
+  const platform::AtaTaskFile& r = command.registers;
   char registers[128];
   std::snprintf(registers, sizeof registers,
-                "features=%02X count=%02X number=%02X cyl_low=%02X cyl_high=%02X drive_head=%02X command=%02X",
-                request.Features, request.SectorCount, request.SectorNumber, request.CylLow, request.CylHigh,
-                request.DriveHead, request.Command);
-  std::string line = "trace: " + request.Path;
-  // The system's name of the drive, where it says more than the path (on Windows the path itself,
-  // unless an NVMe disk comes before the drive).
-  if (const std::string os = OsDeviceOf(request.Path); !os.empty() && os != request.Path) line += " (" + os + ")";
-  line += " " + ControlText(request.ControlCode) + " " + registers;
-  line += " drive=" + std::to_string(request.DriveNumber) + " buffer=" + std::to_string(request.BufferSize) +
-          " in=" + std::to_string(request.InLength) + " out=" + std::to_string(request.OutLength);
-  line += request.Succeeded ? " -> ok" : " -> failed (error " + std::to_string(request.Error) + ")";
-  return line;
+                "features=%02X count=%02X lba_low=%02X lba_mid=%02X lba_high=%02X device=%02X command=%02X", r.features,
+                r.count, r.lbaLow, r.lbaMid, r.lbaHigh, r.device, r.command);
+  const std::string name(platform::AtaRequestName(platform::ClassifyAtaCommand(r)));
+  return "trace: " + id + " " + name + " " + registers + Outcome(reply.error, reply.registers.error);
 }
 
-void RequestTrace::Flush() {
+std::string FormatNvmeCommand(const std::string& id, platform::NvmeAdminRequest request,
+                              const platform::NvmeReply& reply) {
+  std::string line = "trace: " + id + " admin " + NvmeCommandText(request);
+  if (reply.error == DeviceError::None) return line + " -> ok";
+  if (reply.error == DeviceError::DriveAborted) {
+    char status[40];
+    std::snprintf(status, sizeof status, " -> failed (status %04X)", static_cast<unsigned>(reply.status));
+    return line + status;
+  }
+  return line + Outcome(reply.error, 0);
+}
+
+void RequestTrace::Watch(drives::DriveSet& set) {
   if (!enabled_) return;
-  for (const auto& request : ovix::platform::RequestLog()) out_ << FormatRequest(request) << '\n';
-  for (const auto& request : ovix::platform::NvmeRequestLog()) out_ << FormatNvmeRequest(request) << '\n';
-  out_.flush();
-  ovix::platform::ClearRequestLog();
-  ovix::platform::ClearNvmeRequestLog();
+  std::ostream& out = out_;
+  set.SetObserver([&out](const std::string& id, const drives::AtaCommand& command, const drives::AtaReply& reply) {
+    out << FormatAtaCommand(id, command, reply) << '\n';
+    out.flush();
+  });
+  set.SetNvmeObserver(
+      [&out](const std::string& id, platform::NvmeAdminRequest request, const platform::NvmeReply& reply) {
+        out << FormatNvmeCommand(id, request, reply) << '\n';
+        out.flush();
+      });
 }
 
 }  // namespace ovix::cli

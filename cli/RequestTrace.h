@@ -1,25 +1,28 @@
-// --trace: every device request the component made, and every NVMe admin command, one line each on
-// standard error.
+// --trace: every command the run's drive set sends, one line each on standard error as it goes,
+// named by the drive's own id ("/dev/sdb", "\\.\PhysicalDrive1", a sample's file name).
 #pragma once
 
 #include <ostream>
 #include <string>
 
-#include "OvixPlatform.h"
+#include "DriveSet.h"
 
 namespace ovix::cli {
 
-// "trace: <path> <control> features=.. ... -> ok" (register bytes in hexadecimal).
-std::string FormatRequest(const ovix::platform::DeviceRequest& request);
+// "trace: /dev/sdb SMART READ DATA features=D0 count=01 lba_low=01 lba_mid=4F lba_high=C2
+// device=A0 command=B0 -> ok" (register bytes in hexadecimal).
+std::string FormatAtaCommand(const std::string& id, const drives::AtaCommand& command, const drives::AtaReply& reply);
 // "trace: nvme0 admin Identify Controller (...) -> ok"
-std::string FormatNvmeRequest(const ovix::platform::NvmeRequest& request);
+std::string FormatNvmeCommand(const std::string& id, platform::NvmeAdminRequest request,
+                              const platform::NvmeReply& reply);
 
-// Prints and forgets the requests logged so far. Flushing often keeps long waits from running
-// past the platform's bounded log.
+// Watches a drive set when tracing is on: each command is printed as soon as its reply is in.
 class RequestTrace {
  public:
   RequestTrace(bool enabled, std::ostream& out) : enabled_(enabled), out_(out) {}
-  void Flush();
+  // Prints what `set` sends from now on.
+  void Watch(drives::DriveSet& set);
+  bool Enabled() const { return enabled_; }
 
  private:
   bool enabled_;

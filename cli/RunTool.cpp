@@ -50,12 +50,13 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
       // watch chooses and reloads its drive set itself, and discovers the drives every round.
       status = RunWatch(options, err);
     } else {
-      DriveSession session(options, &err);
-      if (const int leftOut = session.DrivesLeftOut(); leftOut > 0) {
+      ToolDrives drives(options, &err);
+      trace.Watch(drives.Set());
+      if (const int leftOut = drives.DrivesLeftOut(); leftOut > 0) {
         err << "ovixsmart: note: " << leftOut << (leftOut == 1 ? " drive file" : " drive files")
             << " left out: drives are numbered 0 to 255, so only the first 256 in name order are read\n";
       }
-      CommandContext context{options, session, out, err, trace, outIsTerminal};
+      CommandContext context{options, drives, out, err, trace, outIsTerminal};
       status = RunCommand(context);
     }
   } catch (const CliError& error) {
@@ -71,7 +72,6 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
     if (options.Json) PrintFailureJson({failure}, status, out, outIsTerminal);
   }
   out.flush();
-  trace.Flush();
   return status;
 }
 

@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "Commands.h"
+#include "DriveHealth.h"
+#include "DriveSnapshot.h"
 #include "NvmeCommands.h"
+#include "OvixSmartCore.h"
 #include "OvixSmartHealth.h"
 #include "InterruptWatch.h"
 #include "ProgressDisplay.h"
@@ -23,13 +26,13 @@ constexpr auto kAbortSelfTest = static_cast<OvixSmartSelfTest>(0x7F);
 struct SelfTestKind {
   std::string_view Name;
   OvixSmartSelfTest Kind;
-  bool (OvixSmart::*Supported)() const;  // null: sent to any drive, which refuses it if it must
+  bool DriveSnapshot::*Supported;  // null: sent to any drive, which refuses it if it must
 };
 
 constexpr SelfTestKind kKinds[] = {
-    {"short", stShort, &OvixSmart::GetSelftestSupportShortExtended},
-    {"extended", stExtended, &OvixSmart::GetSelftestSupportShortExtended},
-    {"conveyance", stConveyance, &OvixSmart::GetSelftestSupportConveyance},
+    {"short", stShort, &DriveSnapshot::SelfTestShortExtended},
+    {"extended", stExtended, &DriveSnapshot::SelfTestShortExtended},
+    {"conveyance", stConveyance, &DriveSnapshot::SelfTestConveyance},
     {"abort", kAbortSelfTest, nullptr},
 };
 
@@ -40,27 +43,20 @@ const SelfTestKind& KindNamed(const std::string& name) {
   throw CliError(kExitUsage, "unknown self-test '" + name + "'");
 }
 
-// The component's status text, and the code and remaining percentage behind it, from one read of
-// the data sector.
+// The status text, and the code and remaining percentage behind it, from one read of the drive.
 struct SelfTestReading {
   std::string Text;
   std::uint8_t Code = 0;
   std::uint32_t Remaining = 0;  // percent, in steps of ten
 };
 
-// The text the component gives when the data sector could not be read; a status nibble never
-// leads to it.
-constexpr std::string_view kUnreadableText = "Error: Could not get Smart info";
 constexpr unsigned kPercentPerStep = 10;
 
-SelfTestReading ReadStatus(CommandContext& context) {
-  OvixSmart& smart = context.session.Smart();
+SelfTestReading ReadStatus(CommandContext& context, int drive) {
+  const AtaDriveRead read = context.drives.ReadOrFail(drive);
+  const std::uint8_t status = RecordsOf(read.Reading).Data.SelfTestStatus;
   SelfTestReading reading;
-  reading.Text = smart.GetSmartSelftestStatus();
-  if (reading.Text == kUnreadableText) throw CliError(kExitNoDrive, context.session.DescribeReadFailure());
-  context.session.NoteSmartSwitchedOn(context.err);
-  context.trace.Flush();
-  const std::uint8_t status = smart.GetSmartData().SelfTestStatus;
+  reading.Text = ovix::core::SelfTestStatusText(status);
   reading.Code = static_cast<std::uint8_t>(status >> 4);
   reading.Remaining = (status & 0x0Fu) * kPercentPerStep;
   return reading;
@@ -90,7 +86,7 @@ int FollowSelfTest(CommandContext& context, int drive) {
   Clock::time_point lastChange = Clock::now();
   SelfTestReading reading;
   for (;;) {
-    reading = ReadStatus(context);
+    reading = ReadStatus(context, drive);
     if (reading.Code != kStatusInProgress) break;
     const std::uint32_t remaining = reading.Remaining;
     progress.Show(remaining);
@@ -116,8 +112,8 @@ int FollowSelfTest(CommandContext& context, int drive) {
   return StatusOfSelfTest(reading.Code);
 }
 
-int PrintStatus(CommandContext& context) {
-  const SelfTestReading reading = ReadStatus(context);
+int PrintStatus(CommandContext& context, int drive) {
+  const SelfTestReading reading = ReadStatus(context, drive);
   context.out << reading.Text << '\n';
   return StatusOfSelfTest(reading.Code);
 }
@@ -127,32 +123,31 @@ int PrintStatus(CommandContext& context) {
 int RunSelfTest(CommandContext& context) {
   RefuseNvmeDrive(context, "selftest");
   const SelfTestKind& kind = KindNamed(context.options.SelfTestKind);
-  DriveSession& session = context.session;
-  const int drive = session.SelectDrive(context.options.Drive);
-  session.Evaluate();
-  OvixSmart& smart = session.Smart();
+  ToolDrives& drives = context.drives;
+  const int drive = drives.ChooseDrive(drives.RequestedAta());
+  const DriveSnapshot snapshot = TakeSnapshot(drives, drives.ReadOrFail(drive));
   const bool abort = kind.Supported == nullptr;
   const std::string what = abort ? "the abort of its self-test" : "the " + std::string(kind.Name) + " self-test";
-  if (!abort && !(smart.*kind.Supported)()) {
+  if (!abort && !(snapshot.*kind.Supported)) {
     throw CliError(kExitNoDrive, "drive " + std::to_string(drive) + " does not support " + what);
   }
-  if (!smart.SelfTest(kind.Kind)) {
-    throw CliError(kExitNoDrive, session.DescribeRefusal(what));
+  if (const std::optional<drives::ReadFailure> refused = drives.StartSelfTest(drive, kind.Kind)) {
+    throw CliError(kExitNoDrive, drives.DescribeRefusal(drive, *refused, what));
   }
   if (abort) {
     context.out << "Aborted the self-test on drive " << drive << ".\n";
-    return PrintStatus(context);
+    return PrintStatus(context, drive);
   }
   context.out << "Started " << what << " on drive " << drive << ".\n";
   if (context.options.Wait) return FollowSelfTest(context, drive);
-  return PrintStatus(context);
+  return PrintStatus(context, drive);
 }
 
 int RunSelfTestStatus(CommandContext& context) {
   RefuseNvmeDrive(context, "selftest-status");
-  const int drive = context.session.SelectDrive(context.options.Drive);
+  const int drive = context.drives.ChooseDrive(context.drives.RequestedAta());
   if (context.options.Wait) return FollowSelfTest(context, drive);
-  return PrintStatus(context);
+  return PrintStatus(context, drive);
 }
 
 }  // namespace ovix::cli

@@ -176,9 +176,9 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
 
 int RunShow(CommandContext& context) {
   if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) return RunShowNvme(context, *drive);
-  context.session.SelectDrive(context.options.Drive);
-  const Evaluation evaluation = context.session.Evaluate();
-  const DriveSnapshot snapshot = TakeSnapshot(context.session, evaluation);
+  ToolDrives& drives = context.drives;
+  const AtaDriveRead read = drives.ReadOrFail(drives.ChooseDrive(drives.RequestedAta()));
+  const DriveSnapshot snapshot = TakeSnapshot(drives, read);
   if (context.options.Json) {
     PrintJsonDocument(snapshot, context.out, context.outIsTerminal);
   } else {

@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "DriveHealth.h"
+#include "DriveSnapshot.h"
 #include "DriveText.h"
 #include "FileOutput.h"
 #include "NvmeCommands.h"
@@ -115,19 +116,27 @@ void PrintTrackChanges(std::ostream& out, const std::vector<std::string>& change
 
 int RunTrack(CommandContext& context) {
   if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) return RunTrackNvme(context, *drive);
-  DriveSession& session = context.session;
-  const int drive = session.SelectDriveWithAutoRead(context.options.Drive);
-  const Evaluation evaluation = session.Evaluate();
-  OvixSmart& smart = session.Smart();
+  ToolDrives& drives = context.drives;
+  const int drive = drives.ChooseDrive(drives.RequestedAta());
+  // The read the verdict comes from, and that says why when the drive cannot be read.
+  const DriveSnapshot snapshot = TakeSnapshot(drives, drives.ReadOrFail(drive));
   // The component names the file after the serial and keeps nothing for a drive without one.
-  if (smart.GetSerial().empty()) {
+  if (snapshot.Serial.empty()) {
     throw CliError(kExitNoDrive, "drive " + std::to_string(drive) + " reports no serial number, so it cannot be tracked");
   }
   const std::string& folder = context.options.StateFolder;
-  const std::string fileName = OvixLastValuesFileName(smart.GetSerial());
+  const std::string fileName = OvixLastValuesFileName(snapshot.Serial);
   CheckLastValuesFile(folder.empty() ? fileName : (fs::path(folder) / fileName).string());
   WorkingDirectory state(folder.empty() ? "." : folder);
 
+  // The last-values file is the component's: it reads the drive (the same drive set) when the drive
+  // is made current with AutoRead on, and keeps the file for it.
+  OvixSmart smart(nullptr);
+  smart.SetCurrentDrive(drive);
+  smart.SetAutoRead(true);
+  if (smart.GetCurrentDrive() != drive || !smart.GetDataValid()) {
+    throw CliError(kExitNoDrive, "drive " + std::to_string(drive) + " does not answer S.M.A.R.T. requests");
+  }
   const std::set<std::string> before = FilesHere();
   smart.SetLogFile(true);
   for (const std::string& name : FilesHere()) {
@@ -137,7 +146,7 @@ int RunTrack(CommandContext& context) {
     }
   }
 
-  health::HealthAssessment assessment = AssessCurrentDrive(session, evaluation);
+  health::HealthAssessment assessment = snapshot.Health;
   const int remembered = smart.GetLastValues().GetCount();
   if (remembered == 0) {
     context.out << "No accepted values to compare with.\n";

@@ -29,6 +29,8 @@ std::vector<std::string> OvixReportDriveFieldLabels() {
   return {std::string(kModelLabel), std::string(kSerialLabel), std::string(kFirmwareLabel)};
 }
 
+void OvixUseDriveSet(std::shared_ptr<ovix::drives::DriveSet> set) { ovix::platform::UseDriveSet(std::move(set)); }
+
 std::string OvixDevicePath(int drive) { return "\\\\.\\PhysicalDrive" + std::to_string(static_cast<unsigned>(drive)); }
 
 bool OvixSlotBelowWarning(const OvixSmart& smart, int slot) {

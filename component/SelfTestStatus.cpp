@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "OvixSmartCore.h"
 #include "OvixSmartU.h"
 
 namespace {
@@ -44,9 +45,13 @@ std::uint8_t OvixSmart::GetSmartSelftestStatus(std::uint32_t* Percentage) {
 }
 
 std::string OvixSmart::GetSmartSelftestStatus() {
-  std::uint32_t percentage = 0;
-  const std::uint8_t code = GetSmartSelftestStatus(&percentage);
+  if (!Refresh(false)) return kSelfTestStatusTexts[kCouldNotRead];
+  return ovix::core::SelfTestStatusText(SmartData.SelfTestStatus);
+}
+
+std::string ovix::core::SelfTestStatusText(std::uint8_t status) {
+  const auto code = static_cast<std::uint8_t>(status >> 4);
   std::string text = kSelfTestStatusTexts[code];
-  if (code == kInProgress) text += std::to_string(percentage);
+  if (code == kInProgress) text += std::to_string((status & 0x0Fu) * kPercentPerStep);
   return text;
 }

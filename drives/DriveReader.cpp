@@ -53,9 +53,15 @@ std::vector<DriveEntry> DiscoverAtaDrives(DriveSet& set) {
   for (DriveEntry& entry : entries) {
     if (entry.IdentityKnown) continue;
     OpenDrive drive(set, entry.Id);
-    if (!drive.IsOpen()) continue;
+    if (!drive.IsOpen()) {
+      entry.DiscoveryError = drive.Error();
+      continue;
+    }
     const AtaReply reply = drive.Execute(platform::IdentifyCommand());
-    if (reply.error != DeviceError::None || !reply.sector) continue;
+    if (reply.error != DeviceError::None || !reply.sector) {
+      entry.DiscoveryError = reply.error == DeviceError::None ? DeviceError::IoDevice : reply.error;
+      continue;
+    }
     const platform::IdentityTexts identity = platform::IdentityOf(*reply.sector);
     entry.IdentityKnown = true;
     entry.Model = identity.model;

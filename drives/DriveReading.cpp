@@ -21,6 +21,7 @@ constexpr StepText kStepTexts[] = {
     {ReadStep::ReadData, "SMART READ DATA"},
     {ReadStep::ReadThresholds, "SMART READ THRESHOLDS"},
     {ReadStep::ReadLog, "SMART READ LOG"},
+    {ReadStep::SelfTest, "SMART EXECUTE OFF-LINE IMMEDIATE"},
 };
 
 #ifdef _WIN32

@@ -67,11 +67,62 @@ void DriveSet::Close(std::uint64_t device) {
   backend_->Close(device);
 }
 
+namespace {
+
+constexpr const char* kSimulatedControllerPrefix = "nvme";
+
+}  // namespace
+
+std::vector<NvmeEntry> DriveSet::ListNvme() {
+  std::vector<NvmeEntry> entries;
+  const std::vector<platform::NvmeControllerInfo> controllers = backend_->ListNvmeControllers();
+  for (std::size_t i = 0; i < controllers.size(); ++i) {
+    const platform::NvmeControllerInfo& info = controllers[i];
+    entries.push_back(
+        NvmeEntry{info.osName.empty() ? kSimulatedControllerPrefix + std::to_string(i) : info.osName, i, info});
+  }
+  return entries;
+}
+
+DeviceOpenResult DriveSet::OpenNvme(std::size_t index) {
+  const DeviceOpenResult opened = backend_->OpenNvme(index);
+  if (opened.error != DeviceError::None) return opened;
+  NvmeCommandObserver observer;
+  {
+    std::lock_guard lock(mutex_);
+    observer = nvmeObserver_;
+  }
+  std::string id;
+  if (observer) {
+    const std::vector<NvmeEntry> entries = ListNvme();
+    if (index < entries.size()) id = entries[index].Id;
+  }
+  return Remember(opened, std::move(id));
+}
+
+platform::NvmeReply DriveSet::ExecuteNvme(std::uint64_t device, platform::NvmeAdminRequest request) {
+  platform::NvmeReply reply = backend_->ExecuteNvme(device, request);
+  NvmeCommandObserver observer;
+  std::string id;
+  {
+    std::lock_guard lock(mutex_);
+    observer = nvmeObserver_;
+    if (const auto found = openIds_.find(device); found != openIds_.end()) id = found->second;
+  }
+  if (observer) observer(id, request, reply);
+  return reply;
+}
+
 std::string DriveSet::DeviceName(std::size_t number) { return backend_->DeviceName(number); }
 
 void DriveSet::SetObserver(CommandObserver observer) {
   std::lock_guard lock(mutex_);
   observer_ = std::move(observer);
+}
+
+void DriveSet::SetNvmeObserver(NvmeCommandObserver observer) {
+  std::lock_guard lock(mutex_);
+  nvmeObserver_ = std::move(observer);
 }
 
 OpenDrive::OpenDrive(DriveSet& set, const std::string& id) : set_(set), opened_(set.Open(id)) {}

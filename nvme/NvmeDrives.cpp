@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "DriveSet.h"
 #include "OvixNvme.h"
 
 namespace ovix::nvme {
@@ -20,6 +21,26 @@ std::optional<std::array<std::uint8_t, N>> PageBytes(const platform::NvmePageRea
   std::array<std::uint8_t, N> bytes{};
   std::copy(read.Data.begin(), read.Data.end(), bytes.begin());
   return bytes;
+}
+
+NvmeDriveRead DecodeRead(const platform::NvmeRead& read) {
+  NvmeDriveRead result;
+  if (read.OpenError != ERROR_SUCCESS) {
+    result.Error = read.OpenError;
+    result.FailedStep = "open";
+    return result;
+  }
+  for (std::size_t i = 0; i < read.Pages.size(); ++i) {
+    if (read.Pages[i].Error != ERROR_SUCCESS) {
+      result.Error = read.Pages[i].Error;
+      result.Status = read.Pages[i].Status;
+      result.FailedStep = kStepNames[i];
+      return result;
+    }
+  }
+  if (const auto identify = PageBytes<4096>(read.Pages[0])) result.Identity = DecodeIdentifyController(*identify);
+  if (const auto log = PageBytes<512>(read.Pages[1])) result.Health = DecodeHealthLog(*log);
+  return result;
 }
 
 }  // namespace
@@ -47,25 +68,19 @@ std::vector<NvmeDrive> DiscoverNvmeDrives() {
   return drives;
 }
 
-NvmeDriveRead ReadNvmeDrive(std::size_t index) {
-  NvmeDriveRead result;
-  const platform::NvmeRead read = platform::ReadNvmePages(index, kHealthReadPages);
-  if (read.OpenError != ERROR_SUCCESS) {
-    result.Error = read.OpenError;
-    result.FailedStep = "open";
-    return result;
+std::vector<NvmeDrive> DiscoverNvmeDrives(drives::DriveSet& set) {
+  std::vector<NvmeDrive> drives;
+  for (const drives::NvmeEntry& entry : set.ListNvme()) {
+    const platform::NvmeControllerInfo& c = entry.Info;
+    drives.push_back({entry.Index, NvmeDriveName(entry.Index), c.osName, c.model, c.serial, c.firmware});
   }
-  for (std::size_t i = 0; i < read.Pages.size(); ++i) {
-    if (read.Pages[i].Error != ERROR_SUCCESS) {
-      result.Error = read.Pages[i].Error;
-      result.Status = read.Pages[i].Status;
-      result.FailedStep = kStepNames[i];
-      return result;
-    }
-  }
-  if (const auto identify = PageBytes<4096>(read.Pages[0])) result.Identity = DecodeIdentifyController(*identify);
-  if (const auto log = PageBytes<512>(read.Pages[1])) result.Health = DecodeHealthLog(*log);
-  return result;
+  return drives;
+}
+
+NvmeDriveRead ReadNvmeDrive(std::size_t index) { return DecodeRead(platform::ReadNvmePages(index, kHealthReadPages)); }
+
+NvmeDriveRead ReadNvmeDrive(drives::DriveSet& set, std::size_t index) {
+  return DecodeRead(platform::ReadNvmePages(set, index, kHealthReadPages));
 }
 
 }  // namespace ovix::nvme

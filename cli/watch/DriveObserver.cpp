@@ -3,6 +3,7 @@
 #include "DriveObserver.h"
 
 #include "OvixSmartHealth.h"
+#include "DriveHealth.h"
 #include "OvixSmartHealthReading.h"
 
 namespace ovix::cli {
@@ -22,19 +23,16 @@ bool IsAtThreshold(health::HealthRule rule) {
 
 }  // namespace
 
-DriveRead ReadDrive(DriveSession &session, int number) {
-  OvixSmart &smart = session.Smart();
+DriveRead ReadDrive(ToolDrives &drives, int number) {
   DriveRead read;
   DriveObservation &seen = read.Observation;
   seen.Number = number;
-  if (const OvixDriveInfo *drive = smart.GetDriveInfo(number)) {
-    seen.Model = drive->Model;
-    seen.Serial = drive->Serial;
-  }
-  session.SwitchTo(number);
-  const std::optional<Evaluation> evaluation = session.TryEvaluate();
-  if (!evaluation) return read;
-  const DriveSnapshot &snapshot = read.Snapshot.emplace(TakeSnapshot(session, *evaluation));
+  const drives::DriveEntry &entry = drives.Entry(number);
+  seen.Model = entry.Model;
+  seen.Serial = entry.Serial;
+  const AtaDriveRead done = drives.Read(number);
+  if (!done.Tests) return read;
+  const DriveSnapshot &snapshot = read.Snapshot.emplace(TakeSnapshot(drives, done));
   seen.Readable = true;
   seen.Level = LevelOf(snapshot.Health.Level);
   for (const health::HealthReason &reason : snapshot.Health.Reasons) {
@@ -44,9 +42,11 @@ DriveRead ReadDrive(DriveSession &session, int number) {
       seen.AtThreshold.push_back({attribute.Id, attribute.Name, attribute.Value, attribute.Threshold});
     }
   }
+  const SmartRecords records = RecordsOf(done.Reading);
+  const health::SmartSectors sectors = SectorsOf(records);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!health::IsFailureCounter(static_cast<std::uint8_t>(snapshot.Slots[slot].Info.Id))) continue;
-    const health::AttributeReading attribute = health::AttributeFromComponent(smart, slot);
+    const health::AttributeReading attribute = health::AttributeFromSectors(sectors, slot);
     if (const std::optional<std::uint64_t> count = health::CounterCount(attribute)) {
       seen.Counters.push_back({attribute.Id, attribute.Name, *count});
     }
@@ -58,14 +58,14 @@ DriveRead ReadDrive(DriveSession &session, int number) {
   return read;
 }
 
-NvmeWatchRead ReadNvmeForWatch(const nvme::NvmeDrive &drive) {
+NvmeWatchRead ReadNvmeForWatch(drives::DriveSet &set, const nvme::NvmeDrive &drive) {
   NvmeWatchRead read;
   DriveObservation &seen = read.Observation;
   seen.Name = drive.Name;
   seen.Model = drive.Model;
   seen.Serial = drive.Serial;
   std::string failure;
-  read.Snapshot = TryReadNvme(drive, failure);
+  read.Snapshot = TryReadNvme(set, drive, failure);
   if (!read.Snapshot) return read;
   const NvmeSnapshot &snapshot = *read.Snapshot;
   seen.Readable = true;

@@ -11,7 +11,6 @@
 #include "DriveSources.h"
 #include "ExitCodes.h"
 #include "FileOutput.h"
-#include "OvixPlatform.h"
 
 namespace ovix::cli {
 
@@ -47,13 +46,12 @@ std::string FolderContents(const std::string &folder) {
 }  // namespace
 
 DriveSetSource::DriveSetSource(const Options &options) {
-  if (options.Source == DriveSource::System) {
-    ovix::platform::UseSystemDrives();
+  folder_ = DriveFolderOf(options);
+  if (folder_.empty()) {
+    set_ = OpenDriveSet(folder_);
     return;
   }
-  folder_ = options.Source == DriveSource::Sample ? FindSampleDrives() : options.DrivesFolder;
-  // Without a first drive set the platform would reach the machine's drives:
-  // fail at start.
+  // Without a first drive set there is nothing to watch: fail at start.
   if (const std::optional<std::string> problem = Refresh()) throw CliError(kExitNoDrive, *problem);
 }
 
@@ -62,7 +60,7 @@ std::optional<std::string> DriveSetSource::Refresh() {
   try {
     std::string contents = FolderContents(folder_);
     if (loaded_ && contents == loadedContents_) return std::nullopt;
-    ovix::platform::UseSimulatedDrives(folder_);
+    set_ = OpenDriveSet(folder_);
     loadedContents_ = std::move(contents);
     loaded_ = true;
   } catch (const std::runtime_error &error) {

@@ -1,12 +1,14 @@
 // The drive set of each watch round. A folder of simulated drives is read again
-// every round and handed to the platform only when its files changed, since a
-// reload resets every simulated drive (a running self-test among them); the
-// machine's drives are discovered anew by the component each round.
+// every round and loaded anew only when its files changed, since a reload
+// resets every simulated drive (a running self-test among them); the machine's
+// drives are discovered anew each round.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "DriveSet.h"
 #include "Options.h"
 
 namespace ovix::cli {
@@ -22,12 +24,14 @@ class DriveSetSource {
 
   // The folder for messages, or the empty text for the machine's drives.
   const std::string &Where() const { return folder_; }
+  // The drive set of this round.
+  std::shared_ptr<drives::DriveSet> Set() const { return set_; }
 
  private:
   std::string folder_;
-  std::string loadedContents_;  // names and bytes of the files last handed to
-                                // the platform
+  std::string loadedContents_;  // names and bytes of the files last loaded
   bool loaded_ = false;
+  std::shared_ptr<drives::DriveSet> set_;
 };
 
 }  // namespace ovix::cli

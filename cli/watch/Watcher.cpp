@@ -5,9 +5,8 @@
 #include <algorithm>
 
 #include "DriveMetrics.h"
-#include "OvixPlatform.h"
 #include "DriveObserver.h"
-#include "DriveSession.h"
+#include "ToolDrives.h"
 #include "DriveText.h"
 #include "ExitCodes.h"
 #include "FileOutput.h"
@@ -95,7 +94,7 @@ RoundResult Watcher::RunRound() {
   }
   sourceProblem_ = problem.value_or("");
 
-  DriveSession session(services_.Drives.Where(), settings_.WarningLimit);
+  ToolDrives session(services_.Drives.Set(), services_.Drives.Where(), settings_.WarningLimit);
   std::optional<DriveMetrics> metrics;
   if (!settings_.MetricsFile.empty()) {
     metrics.emplace(session.DriveCount() + static_cast<int>(session.NvmeDrives().size()));
@@ -127,15 +126,14 @@ RoundResult Watcher::RunRound() {
     DriveRead read = ReadDrive(session, number);
     handle(read.Observation);
     if (metrics)
-      metrics->AddDrive(number, *session.Smart().GetDriveInfo(number), read.Snapshot ? &*read.Snapshot : nullptr,
-                        ovix::platform::DeviceName(number));
+      metrics->AddDrive(number, session.Entry(number), read.Snapshot ? &*read.Snapshot : nullptr);
   }
   for (const nvme::NvmeDrive &drive : session.NvmeDrives()) {
     if (services_.Clock.StopRequested()) {
       result.Abandoned = true;
       return result;
     }
-    NvmeWatchRead read = ReadNvmeForWatch(drive);
+    NvmeWatchRead read = ReadNvmeForWatch(session.Set(), drive);
     handle(read.Observation);
     if (metrics) metrics->AddNvmeDrive(drive, read.Snapshot ? &*read.Snapshot : nullptr);
   }
@@ -171,7 +169,7 @@ int Watcher::Run() {
   }
 }
 
-void Watcher::HandleDrive(DriveSession &session, const DriveObservation &seen, EpochSeconds now) {
+void Watcher::HandleDrive(ToolDrives &session, const DriveObservation &seen, EpochSeconds now) {
   const std::string key = KeyOf(seen);
   const auto found = states_.find(key);
   std::optional<DriveState> previous;
@@ -214,7 +212,7 @@ void Watcher::Report(const DriveState &drive, const Transition &change) {
                                             ") " + DescribeOutcome(outcome, services_.Exec->Timeout()));
 }
 
-void Watcher::PlanSelfTests(DriveSession &session, const DriveObservation &seen, DriveState &state, EpochSeconds now) {
+void Watcher::PlanSelfTests(ToolDrives &session, const DriveObservation &seen, DriveState &state, EpochSeconds now) {
   const std::string label = DriveLabelOf(seen);
   for (const SelfTestSchedule &schedule : settings_.SelfTests) {
     const EpochSeconds slot = LatestSlot(schedule, now, services_.Dates);
@@ -240,7 +238,7 @@ void Watcher::PlanSelfTests(DriveSession &session, const DriveObservation &seen,
       return;
     }
     record->second.LastSlot = slot;
-    if (!session.Smart().SelfTest(kind.Kind)) {
+    if (session.StartSelfTest(seen.Number, kind.Kind)) {
       services_.Log.Write(kPriorityWarning, label + ": did not accept the scheduled " + schedule.Kind + " self-test");
       continue;
     }

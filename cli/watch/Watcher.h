@@ -24,7 +24,7 @@
 namespace ovix::cli {
 
 class DriveMetrics;
-class DriveSession;
+class ToolDrives;
 
 struct WatchSettings {
   EpochSeconds IntervalSeconds = 1800;
@@ -63,10 +63,10 @@ class Watcher {
   int Run();
 
  private:
-  void HandleDrive(DriveSession &session, const DriveObservation &seen, EpochSeconds now);
+  void HandleDrive(ToolDrives &session, const DriveObservation &seen, EpochSeconds now);
   void HandleMissing(const std::set<std::string> &seenKeys, EpochSeconds now);
   void Report(const DriveState &drive, const Transition &change);
-  void PlanSelfTests(DriveSession &session, const DriveObservation &seen, DriveState &state, EpochSeconds now);
+  void PlanSelfTests(ToolDrives &session, const DriveObservation &seen, DriveState &state, EpochSeconds now);
   void Commit(const std::string &key, const DriveState &next);
   // Saves a drive's state as kept in memory; a failure keeps it in unsaved_ for the next round.
   void TrySave(const std::string &key);

@@ -49,6 +49,10 @@ void AddErrorLogLines(TStringList& lines, const OvixSmartLog& log);
 // The attribute table as 30 comma-separated lines.
 std::string SummaryText(const OvixSmartReport& data, const OvixSmartLimits& limits, const TStringList& names);
 
+// The text of a self-test status byte (the data sector's byte 363): "OK: No error or never run",
+// ..., "In Progress: 40" with the percentage remaining.
+std::string SelfTestStatusText(std::uint8_t status);
+
 // Change detection against remembered values, paired by position: the positions whose ID or
 // value changed (both entries non-empty). `comparable` is false when nothing was remembered or
 // more entries than a drive has slots.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ bool OvixHoldsLastValues(const std::string& text);
 // The starts of the report's identification lines (model, serial, firmware), each followed by the
 // drive's own text up to the line end; a host that shows a report escapes that text.
 std::vector<std::string> OvixReportDriveFieldLabels();
+
+// Makes `set` the drive set that components read from now on: a host that reads drives itself
+// through a drive set (DriveSet.h) passes the same one, so both see the same drives.
+void OvixUseDriveSet(std::shared_ptr<ovix::drives::DriveSet> set);
 
 // "\\.\PhysicalDriveN": the device path through which the NT family reaches drive N.
 std::string OvixDevicePath(int drive);

@@ -10,7 +10,7 @@
 namespace ovix::drives {
 
 // The set's ATA drives with their identity: from the listing where it has one, else from one
-// IDENTIFY each. A drive that does not answer is listed with no identity.
+// IDENTIFY each. A drive that does not answer is listed with no identity and the reason.
 std::vector<DriveEntry> DiscoverAtaDrives(DriveSet& set);
 
 // Reads the drive `entry` names: IDENTIFY, RETURN STATUS (ENABLE OPERATIONS and the status again

@@ -21,6 +21,7 @@ enum class ReadStep : std::uint8_t {
   ReadData,
   ReadThresholds,
   ReadLog,
+  SelfTest,  // EXECUTE OFF-LINE IMMEDIATE, which starts or stops a self-test
 };
 
 enum class FailureKind : std::uint8_t {

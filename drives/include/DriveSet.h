@@ -35,10 +35,23 @@ struct DriveEntry {
   std::string Model;
   std::string Serial;
   std::string Firmware;
+  // Why discovery could not learn the identity: the open or IDENTIFY failed (None otherwise).
+  DeviceError DiscoveryError = DeviceError::None;
 };
 
 // Sees every command a drive set sends, with the id of the drive it went to and the reply.
 using CommandObserver = std::function<void(const std::string& id, const AtaCommand& command, const AtaReply& reply)>;
+// The same for the admin commands sent to NVMe controllers.
+using NvmeCommandObserver =
+    std::function<void(const std::string& id, platform::NvmeAdminRequest request, const platform::NvmeReply& reply)>;
+
+// An NVMe controller as discovery knows it, without a command: its id is its device
+// ("/dev/nvme0", "\\.\PhysicalDrive1"), or "nvmeN" for a simulated one.
+struct NvmeEntry {
+  std::string Id;
+  std::size_t Index = 0;  // N of "nvmeN"
+  platform::NvmeControllerInfo Info;
+};
 
 class DriveSet {
  public:
@@ -67,13 +80,20 @@ class DriveSet {
   AtaReply Execute(std::uint64_t device, const AtaCommand& command);
   void Close(std::uint64_t device);
 
+  // The NVMe controllers in controller order, from the listing alone.
+  std::vector<NvmeEntry> ListNvme();
+  // Opens controller `index` of the listing; closed with Close.
+  DeviceOpenResult OpenNvme(std::size_t index);
+  platform::NvmeReply ExecuteNvme(std::uint64_t device, platform::NvmeAdminRequest request);
+
   // The OS's name of drive number N; empty for simulated drives and numbers without a drive.
   std::string DeviceName(std::size_t number);
 
   // Replaces the observer (none: nothing is observed). Called from the thread that reads.
   void SetObserver(CommandObserver observer);
+  void SetNvmeObserver(NvmeCommandObserver observer);
 
-  // The backend, for what the set does not carry yet (NVMe pages).
+  // The backend, for the OS-call layer that runs over this set.
   platform::DeviceBackend& Backend() { return *backend_; }
 
  private:
@@ -84,6 +104,7 @@ class DriveSet {
   std::mutex mutex_;  // guards the two members below
   std::map<std::uint64_t, std::string> openIds_;
   CommandObserver observer_;
+  NvmeCommandObserver nvmeObserver_;
 };
 
 // An open drive of a set, closed when it goes out of scope.

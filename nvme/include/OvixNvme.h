@@ -95,4 +95,8 @@ struct NvmeDriveRead {
 
 NvmeDriveRead ReadNvmeDrive(std::size_t index);
 
+// The same on a drive set of the caller's own (see DriveSet.h): its controllers, and a read of one.
+std::vector<NvmeDrive> DiscoverNvmeDrives(drives::DriveSet& set);
+NvmeDriveRead ReadNvmeDrive(drives::DriveSet& set, std::size_t index);
+
 }  // namespace ovix::nvme

@@ -44,6 +44,8 @@ std::string DeviceName(int drive) {
 
 void UseSystemDrives() { InstallDriveSet(drives::DriveSet::System()); }
 
+void UseDriveSet(std::shared_ptr<drives::DriveSet> set) { InstallDriveSet(std::move(set)); }
+
 void UseSimulatedDrives(const std::string& directory) {
   // Everything is read before the switch, so a bad file leaves the previous set in place.
   InstallDriveSet(drives::DriveSet::Simulated(directory));

@@ -52,15 +52,18 @@ std::vector<NvmeControllerEntry> NvmeControllers() {
 
 NvmeRead ReadNvmePages(std::size_t controller, std::span<const NvmePage> pages) {
   const std::shared_ptr<drives::DriveSet> set = ActiveDriveSet();
-  DeviceBackend* backend = &set->Backend();
+  return ReadNvmePages(*set, controller, pages);
+}
+
+NvmeRead ReadNvmePages(drives::DriveSet& set, std::size_t controller, std::span<const NvmePage> pages) {
   NvmeRead read;
-  const DeviceOpenResult opened = backend->OpenNvme(controller);
+  const DeviceOpenResult opened = set.OpenNvme(controller);
   if (opened.error != DeviceError::None) {
     read.OpenError = ErrorCodeOf(opened.error);
     return read;
   }
   for (const NvmePage page : pages) {
-    NvmeReply reply = backend->ExecuteNvme(opened.device, RequestFor(page));
+    NvmeReply reply = set.ExecuteNvme(opened.device, RequestFor(page));
     NvmePageRead answer;
     if (reply.error == DeviceError::None && reply.data.size() != PageSize(page)) reply.error = DeviceError::IoDevice;
     answer.Error = reply.error == DeviceError::None ? ERROR_SUCCESS : ErrorOf(reply);
@@ -69,7 +72,7 @@ NvmeRead ReadNvmePages(std::size_t controller, std::span<const NvmePage> pages) 
     Record({controller, page, answer.Error == ERROR_SUCCESS, answer.Error});
     read.Pages.push_back(std::move(answer));
   }
-  backend->Close(opened.device);
+  set.Close(opened.device);
   return read;
 }
 

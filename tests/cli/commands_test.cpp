@@ -115,28 +115,25 @@ TEST(Trace, EveryRequestOnStandardErrorAndTheOutputUnchanged) {
   EXPECT_EQ(traced.Status, 0);
   EXPECT_EQ(traced.Out, plain.Out);
 
+  // Each line names the drive by its id: a simulated drive's file name.
   const std::regex line(
-      "trace: \\\\\\\\\\.\\\\PhysicalDrive[0-9] SMART_(RCV_DRIVE_DATA|SEND_DRIVE_COMMAND|GET_VERSION) "
-      "features=[0-9A-F]{2} count=[0-9A-F]{2} number=[0-9A-F]{2} cyl_low=[0-9A-F]{2} cyl_high=[0-9A-F]{2} "
-      "drive_head=[0-9A-F]{2} command=[0-9A-F]{2} drive=[0-9]+ buffer=[0-9]+ in=[0-9]+ out=[0-9]+ "
-      "-> (ok|failed \\(error [0-9]+\\))");
-  int identify = 0;
+      "trace: [0-9]-[a-z0-9-]+\\.json [A-Z][A-Z -]+ "
+      "features=[0-9A-F]{2} count=[0-9A-F]{2} lba_low=[0-9A-F]{2} lba_mid=[0-9A-F]{2} lba_high=[0-9A-F]{2} "
+      "device=[0-9A-F]{2} command=[0-9A-F]{2} -> (ok|failed \\([a-z ,0-9A-F]+\\))");
   int readData = 0;
   for (const std::string& text : Lines(traced.Err)) {
     EXPECT_TRUE(std::regex_match(text, line)) << text;
-    identify += text.find(" command=EC ") != std::string::npos ? 1 : 0;
-    readData += (text.find("PhysicalDrive1 SMART_RCV_DRIVE_DATA features=D0 ") != std::string::npos &&
-                 text.find(" command=B0 drive=1 buffer=512 ") != std::string::npos && text.ends_with("-> ok"))
+    readData += text.starts_with("trace: 1-kestrel-healthy-100.json SMART READ DATA features=D0 ") &&
+                        text.ends_with(" command=B0 -> ok")
                     ? 1
                     : 0;
   }
-  EXPECT_GE(identify, 5) << "discovery identifies every sample drive";
-  EXPECT_GE(readData, 1) << traced.Err;
+  EXPECT_EQ(readData, 1) << traced.Err;
 }
 
-// The requests of one traced run, as "<drive> <features> <command>" ("1 D0 B0"), in order.
+// The commands of one traced run, as "<drive file> <features> <command>" ("2 D0 B0"), in order.
 std::vector<std::string> AtaRequests(const std::string& trace) {
-  const std::regex request("trace: \\\\\\\\\\.\\\\PhysicalDrive([0-9]+) \\S+ features=([0-9A-F]{2}) .* command=([0-9A-F]{2}) .*");
+  const std::regex request("trace: ([0-9]+)-\\S+ .* features=([0-9A-F]{2}) .* command=([0-9A-F]{2}) -> .*");
   std::vector<std::string> requests;
   for (const std::string& text : Lines(trace)) {
     std::smatch m;
@@ -145,11 +142,11 @@ std::vector<std::string> AtaRequests(const std::string& trace) {
   return requests;
 }
 
-// One IDENTIFY per drive at discovery, then one read of the drive reported on: status, data,
-// thresholds and the error log, each once.
+// Discovery sends nothing (a simulated drive's file holds its identity, as the system's listing
+// does for a real disk); the command reads its one drive once: IDENTIFY (is it still the drive
+// listed?), status, data, thresholds and the error log, each once.
 TEST(Trace, EachCommandReadsItsDriveOnce) {
-  const std::vector<std::string> discovery = {"0 00 EC", "1 00 EC", "2 00 EC", "3 00 EC", "4 00 EC"};
-  const std::vector<std::string> oneRead = {"2 DA B0", "2 D0 B0", "2 D1 B0", "2 D5 B0"};
+  const std::vector<std::string> oneRead = {"2 00 EC", "2 DA B0", "2 D0 B0", "2 D1 B0", "2 D5 B0"};
   const std::vector<std::vector<std::string>> commands = {
       {"show"}, {"show", "--json"}, {"csv"}, {"report", "-o", "-"}, {"selftest-status"}};
   for (const std::vector<std::string>& command : commands) {
@@ -157,9 +154,7 @@ TEST(Trace, EachCommandReadsItsDriveOnce) {
     arguments.insert(arguments.end(), command.begin(), command.end());
     const ToolRun run = RunOvixSmart(arguments);
     SCOPED_TRACE(command.front());
-    std::vector<std::string> expected = discovery;
-    expected.insert(expected.end(), oneRead.begin(), oneRead.end());
-    EXPECT_EQ(AtaRequests(run.Err), expected) << run.Err;
+    EXPECT_EQ(AtaRequests(run.Err), oneRead) << run.Err;
   }
 }
 
@@ -168,7 +163,10 @@ TEST(Trace, MetricsReadsEveryDriveOnce) {
   std::map<std::string, int> perRequest;
   for (const std::string& request : AtaRequests(run.Err)) ++perRequest[request];
   for (const auto& [request, count] : perRequest) EXPECT_EQ(count, 1) << request;
-  EXPECT_EQ(perRequest.count("4 D0 B0"), 1u) << run.Err;
+  for (const char* drive : {"0", "1", "2", "3", "4"}) {
+    EXPECT_EQ(perRequest.count(std::string(drive) + " 00 EC"), 1u) << drive << run.Err;
+    EXPECT_EQ(perRequest.count(std::string(drive) + " D0 B0"), 1u) << drive << run.Err;
+  }
 }
 
 TEST(Trace, AFailedRequestShowsItsError) {
@@ -176,7 +174,7 @@ TEST(Trace, AFailedRequestShowsItsError) {
   WriteFileBytes(drives.File("0.json"), R"({"model": "M", "serial": "S", "fail": ["read_data"]})");
   const ToolRun run = RunOvixSmart({"--drives", drives.Path(), "--trace", "show"});
   EXPECT_EQ(run.Status, 2);
-  EXPECT_TRUE(std::regex_search(run.Err, std::regex("SMART_RCV_DRIVE_DATA features=D0 .* -> failed \\(error [0-9]+\\)\n")))
+  EXPECT_TRUE(std::regex_search(run.Err, std::regex("0.json SMART READ DATA features=D0 .* -> failed \\([a-z ,0-9A-F]+\\)\n")))
       << run.Err;
   EXPECT_NE(run.Err.find("ovixsmart: drive 0 does not answer S.M.A.R.T. requests\n"), std::string::npos);
 }
@@ -417,7 +415,7 @@ TEST(SelfTest, AbortSendsTheAbortSubcommand) {
   // The sample drive shows a test in progress; once aborted it reports status 1, aborted by the host.
   EXPECT_EQ(run.Out, "Aborted the self-test on drive 3.\nError: Aborted by host\n");
   // EXECUTE OFF-LINE IMMEDIATE (features D4h) with sub-command 7Fh in LBA low.
-  EXPECT_NE(run.Err.find("features=D4 count=01 number=7F cyl_low=4F cyl_high=C2"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("features=D4 count=00 lba_low=7F lba_mid=4F lba_high=C2"), std::string::npos) << run.Err;
 }
 
 TEST(Smart, AReadThatSwitchedSmartOnSaysSo) {

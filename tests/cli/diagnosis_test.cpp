@@ -1,5 +1,5 @@
 // Why a drive cannot be read: the message for each cause. The simulated drives cannot refuse
-// access, so the privilege message is checked here, on the probe results the real backend gives.
+// access, so the privilege message is checked here, on the failures the real backends give.
 #include <gtest/gtest.h>
 
 #include "DriveDiagnosis.h"
@@ -7,12 +7,16 @@
 namespace ovix::cli {
 namespace {
 
+using drives::FailureKind;
+using drives::ReadFailure;
+using drives::ReadStep;
+using platform::DeviceError;
+
 struct Case {
   const char* what;
-  DriveProbe probe;
+  ReadFailure failure;
   std::string unreadable;
   std::string refused;
-  std::string noDrive;
 };
 
 #ifdef _WIN32
@@ -23,27 +27,29 @@ const std::string kNeedsRoot = "access denied; reading S.M.A.R.T. data needs roo
 #endif
 
 const Case kCases[] = {
-    {"open refused for lack of privilege", {false, ERROR_ACCESS_DENIED, false}, "drive 1: " + kNeedsRoot,
-     "drive 1: " + kNeedsRoot, "no drive found in /x: " + kNeedsRoot},
-    {"opened, but a request refused", {true, ERROR_SUCCESS, true}, "drive 1: " + kNeedsRoot, "drive 1: " + kNeedsRoot,
-     "no drive found in /x: " + kNeedsRoot},
-    {"device not ready", {false, ERROR_NOT_READY, false}, "drive 1 cannot be opened: device not ready (error 21)",
-     "drive 1 cannot be opened: device not ready (error 21)", "no drive found in /x"},
-    {"no such device", {false, ERROR_FILE_NOT_FOUND, false}, "drive 1 cannot be opened: no such device (error 2)",
-     "drive 1 cannot be opened: no such device (error 2)", "no drive found in /x"},
-    {"an error without a name", {false, 4242, false}, "drive 1 cannot be opened: error 4242",
-     "drive 1 cannot be opened: error 4242", "no drive found in /x"},
-    {"opens but does not answer", {true, ERROR_SUCCESS, false}, "drive 1 does not answer S.M.A.R.T. requests",
-     "drive 1 did not accept the short self-test", "no drive found in /x"},
+    {"open refused for lack of privilege", {ReadStep::Open, FailureKind::AccessDenied, DeviceError::AccessDenied, 0, {}},
+     "drive 1: " + kNeedsRoot, "drive 1: " + kNeedsRoot},
+    {"opened, but a command refused", {ReadStep::Identify, FailureKind::AccessDenied, DeviceError::AccessDenied, 0, {}},
+     "drive 1: " + kNeedsRoot, "drive 1: " + kNeedsRoot},
+    {"device not ready", {ReadStep::Open, FailureKind::NotReady, DeviceError::NotReady, 0, {}},
+     "drive 1 cannot be opened: device not ready (error 21)", "drive 1 cannot be opened: device not ready (error 21)"},
+    {"gone since discovery", {ReadStep::Open, FailureKind::Gone, DeviceError::NotFound, 0, {}},
+     "drive 1 cannot be opened: no such device (error 2)", "drive 1 cannot be opened: no such device (error 2)"},
+    {"opens but does not answer", {ReadStep::ReadData, FailureKind::Aborted, DeviceError::DriveAborted, 0x04, {}},
+     "drive 1 does not answer S.M.A.R.T. requests", "drive 1 did not accept the short self-test"},
+    {"another drive behind the id", {ReadStep::Identify, FailureKind::DriveChanged, DeviceError::None, 0, "NEW-1"},
+     "drive 1 changed: its device now holds another drive (serial \"NEW-1\"); nothing was read",
+     "drive 1 changed: its device now holds another drive (serial \"NEW-1\"); nothing was read"},
 };
 
 TEST(DriveDiagnosis, EachCauseHasItsMessage) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(DescribeUnreadableDrive(1, c.probe), c.unreadable);
-    EXPECT_EQ(DescribeRefusedCommand(1, c.probe, "the short self-test"), c.refused);
-    EXPECT_EQ(DescribeNoDriveFound("/x", c.probe), c.noDrive);
+    EXPECT_EQ(DescribeUnreadableDrive(1, c.failure), c.unreadable);
+    EXPECT_EQ(DescribeRefusedCommand(1, c.failure, "the short self-test"), c.refused);
   }
+  EXPECT_EQ(DescribeNoDriveFound("/x", true), "no drive found in /x: " + kNeedsRoot);
+  EXPECT_EQ(DescribeNoDriveFound("/x", false), "no drive found in /x");
 }
 
 // Without a folder the message names what was searched on the machine and offers the samples,
@@ -54,23 +60,8 @@ TEST(DriveDiagnosis, NoDriveOnTheMachineSaysWhereItLooked) {
 #else
   const std::string searched = "looked for SCSI/ATA disks (/dev/sd*) and NVMe controllers (/dev/nvme*)";
 #endif
-  EXPECT_EQ(DescribeNoDriveFound("", {false, ERROR_FILE_NOT_FOUND, false}),
-            "no drive found: " + searched + "; --sample shows the bundled sample drives");
-  EXPECT_EQ(DescribeNoDriveFound("", {false, ERROR_ACCESS_DENIED, false}), "no drive found: " + kNeedsRoot);
-}
-
-TEST(DriveDiagnosis, RequestsCountOnlyOnTheDrivesOwnPathAndOnlyWhenDenied) {
-  ovix::platform::DeviceRequest denied;
-  denied.Path = OvixDevicePath(3);
-  denied.Succeeded = false;
-  denied.Error = ERROR_ACCESS_DENIED;
-  ovix::platform::DeviceRequest otherFailure = denied;
-  otherFailure.Error = ERROR_IO_DEVICE;
-
-  EXPECT_TRUE(ProbeDrive(3, {otherFailure, denied}).RequestDenied);
-  EXPECT_FALSE(ProbeDrive(4, {denied}).RequestDenied);
-  EXPECT_FALSE(ProbeDrive(3, {otherFailure}).RequestDenied);
-  EXPECT_EQ(OvixDevicePath(3), "\\\\.\\PhysicalDrive3");
+  EXPECT_EQ(DescribeNoDriveFound("", false), "no drive found: " + searched + "; --sample shows the bundled sample drives");
+  EXPECT_EQ(DescribeNoDriveFound("", true), "no drive found: " + kNeedsRoot);
 }
 
 }  // namespace

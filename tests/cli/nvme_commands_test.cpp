@@ -162,8 +162,8 @@ TEST_F(NvmeCommands, DriveNamesAndFailures) {
   };
   const Case kCases[] = {
       {{"-d", "nvme2", "show"}, 2, "ovixsmart: nvme2 out of range: 2 NVMe drives found (nvme0..nvme1)\n"},
-      {{"-d", "nvme01", "show"}, 1, "--drive: not a drive number or NVMe drive name (nvme0, nvme1, ...): nvme01"},
-      {{"-d", "sda", "show"}, 1, "--drive: not a drive number or NVMe drive name (nvme0, nvme1, ...): sda"},
+      {{"-d", "nvme01", "show"}, 1, "--drive: not a drive number, NVMe drive name (nvme0, nvme1, ...), device path or serial:TEXT: nvme01"},
+      {{"-d", "sda", "show"}, 1, "--drive: not a drive number, NVMe drive name (nvme0, nvme1, ...), device path or serial:TEXT: sda"},
       {{"-d", "1.5", "show"}, 1, "--drive: not a drive number"},
   };
   for (const Case& c : kCases) {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "DeviceSelection.h"
+#include "DriveSet.h"
 #include "NvmeSnapshot.h"
 #include "TestDrives.h"
 
@@ -60,14 +60,13 @@ TEST(NvmeDiagnosis, EachCauseHasItsMessageNamingTheDevice) {
        "nvme0 (" + kDevice + "): " + kNeedsPrivilege},
       {"disk gone", DeviceError::NotFound, DeviceError::None, "nvme0 (" + kDevice + ") cannot be opened (error 2)"},
   };
-  testing::SimulatedDriveSet restoredAfterwards;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.What);
-    platform::InstallDeviceBackend(std::make_shared<FailingNvmeBackend>(c.OpenError, c.CommandError));
-    const std::vector<nvme::NvmeDrive> drives = nvme::DiscoverNvmeDrives();
+    drives::DriveSet set(std::make_shared<FailingNvmeBackend>(c.OpenError, c.CommandError));
+    const std::vector<nvme::NvmeDrive> drives = nvme::DiscoverNvmeDrives(set);
     ASSERT_EQ(drives.size(), 1u);
     std::string failure;
-    EXPECT_FALSE(TryReadNvme(drives[0], failure));
+    EXPECT_FALSE(TryReadNvme(set, drives[0], failure));
     EXPECT_EQ(failure, c.Message);
   }
 }

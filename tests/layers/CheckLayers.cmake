@@ -25,10 +25,11 @@ set(health_uses component/include drivedb/include platform/vcl platform/winapi/i
 # The NVMe reader beside the component: the platform contract, and the page records it shares
 # with the backends.
 set(nvme_folders nvme nvme/include)
-set(nvme_uses platform/winapi/include platform/devices/include)
+set(nvme_uses platform/winapi/include platform/devices/include drives/include)
 # The hosts: the public headers only.
 set(cli_folders cli cli/watch cli/windows cli/watch/windows)
-set(cli_uses component/include drivedb/include health nvme/include platform/vcl platform/winapi/include)
+# They reach drives through the drive core; the OS-call layer is the component's alone.
+set(cli_uses component/include drivedb/include health nvme/include platform/vcl drives/include platform/devices/include)
 set(demo_folders demo)
 set(demo_uses component/include platform/vcl platform/vcl/forms platform/winapi/include platform/winapi/shell)
 

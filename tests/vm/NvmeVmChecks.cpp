@@ -126,7 +126,7 @@ void CheckNvme(const std::string& dir, const CheckFn& report) {
     check(smartctlFailed == (level == "bad"), label + ": smartctl -H agrees (" + (level == "bad" ? "FAILED!" : "PASSED") + ")",
           "smartctl -H exit " + std::to_string(smartctlH) + ": " + smartctlText);
 
-    const int commands = CountMatches(SlurpFile(dir + "/ovix-trace-" + name + ".txt"), std::regex("^trace: nvme"));
+    const int commands = CountMatches(SlurpFile(dir + "/ovix-trace-" + name + ".txt"), std::regex("^trace: \\S+ admin "));
     check(commands == 2, label + ": a read is 2 admin commands", std::to_string(commands));
     std::cout << "measure " << label << ": ovixsmart show " << std::stoi(SlurpFile(dir + "/ovix-ms-" + name + ".txt"))
               << " ms, " << commands << " admin commands; smartctl -a "

@@ -191,6 +191,11 @@ int Run(int argc, char** argv) {
     Check(drive.osDevice == "/dev/" + disk->second.name,
           "drive " + std::to_string(drive.number) + " is named by the disk that carries its serial",
           drive.osDevice + ", smartctl: /dev/" + disk->second.name);
+    for (const char* way : {"path", "link", "serial"}) {
+      const std::string chosen = Slurp(dir + "/ovix-show-" + way + "-" + std::to_string(drive.number) + ".json");
+      Check(chosen.find("\"drive\":" + std::to_string(drive.number) + ",") != std::string::npos,
+            "drive " + std::to_string(drive.number) + " chosen by its " + way, chosen.substr(0, 300));
+    }
     try {
       CheckDrive(dir, drive, disk->second);
     } catch (const std::exception& e) {

@@ -4,11 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "WinApi.h"
+
+namespace ovix::drives {
+class DriveSet;
+}
 
 namespace ovix::platform {
 
@@ -39,6 +44,9 @@ void UseSystemDrives();
 // std::runtime_error naming the file and the fault; the previous drive set then stays in use.
 // Calling it again resets every simulated drive's state.
 void UseSimulatedDrives(const std::string& directory);
+// A drive set the host made itself (see DriveSet.h), so that the component reads the drives the
+// host reads.
+void UseDriveSet(std::shared_ptr<drives::DriveSet> set);
 void SetOsFamily(OsFamily family);
 OsFamily GetOsFamily();
 
@@ -80,6 +88,8 @@ struct NvmeRead {
 
 // Opens controller `controller` once, sends one admin command per page, closes it.
 NvmeRead ReadNvmePages(std::size_t controller, std::span<const NvmePage> pages);
+// The same on a drive set of the caller's own (see DriveSet.h) instead of the current one.
+NvmeRead ReadNvmePages(drives::DriveSet& set, std::size_t controller, std::span<const NvmePage> pages);
 
 // Every NVMe admin command since the last clear, oldest first (the most recent 4,096).
 struct NvmeRequest {
