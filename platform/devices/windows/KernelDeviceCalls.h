@@ -12,9 +12,10 @@
 
 namespace ovix::platform::windows {
 
-// How a device is opened: for the SMART controls (read and write access, which takes Administrator
-// rights), as the 9x family's SMARTVSD driver (loaded by creating its device), or for property
-// queries alone (no access rights: any user may ask what a disk is).
+// How a device is opened: for the SMART controls and ATA pass-through (read and write access, which
+// both demand of the handle and which takes Administrator rights), as the 9x family's SMARTVSD
+// driver (loaded by creating its device), or for property queries alone (no access rights: any
+// user may ask what a disk is).
 enum class DeviceAccess : std::uint8_t { SmartControls, SmartvsdDriver, QueryOnly };
 
 struct KernelDeviceCalls {

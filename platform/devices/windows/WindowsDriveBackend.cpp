@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "windows/AtaPassThroughRecords.h"
 #include "windows/SmartIoctlRecords.h"
 #include "windows/WindowsNvmeDisks.h"
 
@@ -26,6 +27,7 @@ struct OpenedDisk {
   std::uintptr_t handle = 0;
   std::uint8_t driveNumber = 0;  // goes into every request record
   OpenedAs as = OpenedAs::AtaDisk;
+  bool throughSmartvsd = false;  // the 9x family's driver, which takes the SMART controls only
 };
 
 class WindowsDriveBackend final : public DeviceBackend {
@@ -57,7 +59,7 @@ class WindowsDriveBackend final : public DeviceBackend {
         error != 0) {
       return {DeviceErrorOf(error), 0};
     }
-    return Remember(OpenedDisk{handle, static_cast<std::uint8_t>(disk), OpenedAs::AtaDisk});
+    return Remember(OpenedDisk{handle, static_cast<std::uint8_t>(disk), OpenedAs::AtaDisk, legacy});
   }
 
   // The disks not on the NVMe bus, by the path that opens them.
@@ -85,11 +87,16 @@ class WindowsDriveBackend final : public DeviceBackend {
     return {DeviceError::NotFound, 0};
   }
 
+  // A command goes as the SMART control that carries it; one those cannot carry, if it answers in
+  // registers alone, through ATA pass-through (NT family only); any other is refused unsent.
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
     const std::optional<OpenedDisk> disk = Find(device);
     if (!disk || disk->as == OpenedAs::NvmeController) return AtaReply{DeviceError::InvalidParameter, {}, {}};
     const std::optional<SmartControl> control = EncodeSmartControl(command, disk->driveNumber);
-    if (!control) return AtaReply{DeviceError::InvalidFunction, {}, {}};
+    if (!control) {
+      if (disk->throughSmartvsd) return AtaReply{DeviceError::InvalidFunction, {}, {}};
+      return PassThrough(*disk, command);
+    }
     std::vector<std::uint8_t> out(control->outLength, 0);
     std::uint32_t returned = 0;  // drivers differ in what they count; the records say what came back
     const std::uint32_t error = calls_.Control(disk->handle, control->controlCode, control->in.data(),
@@ -155,6 +162,21 @@ class WindowsDriveBackend final : public DeviceBackend {
   }
 
  private:
+  // The pass-through record goes in and comes back over the same length. A failed call is an
+  // error of its own (a driver without pass-through, a handle without the rights), never a reply.
+  AtaReply PassThrough(const OpenedDisk& disk, const AtaCommand& command) {
+    const std::optional<std::vector<std::uint8_t>> record = EncodeAtaPassThrough(command);
+    if (!record) return AtaReply{DeviceError::InvalidFunction, {}, {}};
+    std::vector<std::uint8_t> out(record->size(), 0);
+    std::uint32_t returned = 0;
+    const std::uint32_t error =
+        calls_.Control(disk.handle, kIoctlAtaPassThrough, record->data(), static_cast<std::uint32_t>(record->size()),
+                       out.data(), static_cast<std::uint32_t>(out.size()), returned);
+    if (error != 0) return AtaReply{DeviceErrorOf(error), {}, {}};
+    const AtaPassThroughAnswer answer = ReadAtaPassThroughReply(out, returned);
+    return AtaReply{answer.error, answer.registers, {}};
+  }
+
   // The lock covers the map only, never a call into the system: a request may take as long as a
   // sleeping disk needs to spin up.
   DeviceOpenResult Remember(const OpenedDisk& disk) {
