@@ -158,6 +158,10 @@ void AddWatchOptions(CLI::App* watch, Options& options) {
                     "weekly/DAY/HH:MM (DAY mon..sun) or monthly/D/HH:MM (D 1..28), local time; repeatable")
       ->check(kSelfTestSchedule);
   watch->add_flag("-v,--verbose", options.Verbose, "Also log a debug line for every round");
+  watch->add_option("--max-skips", options.MaxSkips,
+                    "Read a drive anyway after N rounds in a row that left it asleep (0: never)")
+      ->check(CLI::Range(0, 1000000))
+      ->capture_default_str();
 }
 
 // --json anywhere before a "--".
@@ -233,6 +237,12 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
                                      "serial:TEXT, or nvme0, nvme1, ... for an NVMe drive (default: the first ATA "
                                      "drive with a model, else nvme0)")
                           ->check(kDrive);
+  std::string powerPolicy;
+  auto* powerOption = app.add_option("--power-mode", powerPolicy,
+                                     "Leave a drive unread in these power modes: never (read always), sleep, "
+                                     "standby (and sleep) or idle (and standby); default standby for watch and "
+                                     "metrics, never for the other commands")
+                          ->check(CLI::IsMember({"never", "sleep", "standby", "idle"}));
   auto* limitOption = app.add_option("--warning-limit", warningLimit,
                                      "Mark attributes whose normalised value is below N (0..255) and count them "
                                      "as caution; without it nothing is marked")
@@ -307,6 +317,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
     }
   }
   if (limitOption->count() > 0) options.WarningLimit = warningLimit;
+  if (powerOption->count() > 0) options.PowerPolicy = drives::ParsePowerPolicy(powerPolicy);
   for (const CLI::App* command : app.get_subcommands()) options.Command = command->get_name();
   if ((report->count("--output") > 0) || (metrics->count("--output") > 0)) options.OutputFile = output;
   return options;

@@ -49,7 +49,8 @@ void DriveMetrics::AddAttributes(const DriveSnapshot &snapshot, const Labels &dr
 
 DriveMetrics::DriveMetrics(int driveCount) { families_.Drives.Samples.push_back({{}, driveCount}); }
 
-void DriveMetrics::AddDrive(int number, const drives::DriveEntry &drive, const DriveSnapshot *snapshot) {
+void DriveMetrics::AddDrive(int number, const drives::DriveEntry &drive, const DriveSnapshot *snapshot,
+                            drives::PowerMode power, bool skipped) {
   const std::string &osDevice = drive.OsDevice;
   const std::string device = std::to_string(number);
   const Labels labels = {{"device", device}, {"serial", SerialLabel(drive.Serial, device)}};
@@ -58,6 +59,14 @@ void DriveMetrics::AddDrive(int number, const drives::DriveEntry &drive, const D
   if (!osDevice.empty()) info.push_back({"os_device", osDevice});
   if (snapshot != nullptr && !snapshot->ModelFamily.empty()) info.push_back({"model_family", snapshot->ModelFamily});
   families_.Info.Samples.push_back({info, 1});
+  for (const drives::PowerMode mode : {drives::PowerMode::Active, drives::PowerMode::Idle, drives::PowerMode::Standby,
+                                       drives::PowerMode::Sleep, drives::PowerMode::Unknown}) {
+    Labels withMode = labels;
+    withMode.push_back({"mode", std::string(drives::PowerModeName(mode))});
+    families_.PowerMode.Samples.push_back({withMode, mode == power ? 1 : 0});
+  }
+  families_.ReadSkipped.Samples.push_back({labels, skipped ? 1 : 0});
+  if (skipped) return;
   families_.Readable.Samples.push_back({labels, snapshot != nullptr ? 1 : 0});
   if (snapshot == nullptr) {
     families_.Health.Samples.push_back({labels, static_cast<int>(health::HealthLevel::Unknown)});

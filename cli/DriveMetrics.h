@@ -15,7 +15,10 @@ class DriveMetrics {
   explicit DriveMetrics(int driveCount);
   // One drive's series, labelled by its number and serial; `snapshot` is null when the drive could
   // not be read. Its OS device ("/dev/sda"), where there is one, goes on the identification series.
-  void AddDrive(int number, const drives::DriveEntry &drive, const DriveSnapshot *snapshot);
+  // A drive the power policy left asleep (`skipped`) has its identification and power series only,
+  // so that the others go stale instead of saying it failed.
+  void AddDrive(int number, const drives::DriveEntry &drive, const DriveSnapshot *snapshot,
+                drives::PowerMode power = drives::PowerMode::Unknown, bool skipped = false);
   // One NVMe drive's series: the drive-wide ones under device="nvmeN", the health log's under
   // device and serial. `snapshot` is null when the drive could not be read.
   void AddNvmeDrive(const nvme::NvmeDrive &drive, const NvmeSnapshot *snapshot);
@@ -28,6 +31,15 @@ class DriveMetrics {
     MetricFamily Info{"ovixsmart_drive_info", "Identification of a drive; always 1.", "gauge", {}};
     MetricFamily Readable{
         "ovixsmart_drive_readable", "1 when the drive's S.M.A.R.T. data could be read, else 0.", "gauge", {}};
+    MetricFamily PowerMode{"ovixsmart_power_mode",
+                           "The drive's power mode as CHECK POWER MODE found it: 1 for the mode in the label, else 0 "
+                           "(unknown: not asked, as with --power-mode never, or not answered).",
+                           "gauge",
+                           {}};
+    MetricFamily ReadSkipped{"ovixsmart_read_skipped",
+                             "1 when the drive was left unread because of its power mode (--power-mode), else 0.",
+                             "gauge",
+                             {}};
     MetricFamily Health{
         "ovixsmart_health", "Health verdict: 0 good, 1 caution, 2 bad, 3 unknown (unreadable).", "gauge", {}};
     MetricFamily StatusPassed{"ovixsmart_smart_status_passed",
@@ -91,6 +103,8 @@ class DriveMetrics {
       return {Drives,
               Info,
               Readable,
+              PowerMode,
+              ReadSkipped,
               Health,
               StatusPassed,
               Temperature,

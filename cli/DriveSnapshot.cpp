@@ -69,6 +69,7 @@ DriveSnapshot TakeSnapshot(const ToolDrives& drives, const AtaDriveRead& read) {
   snapshot.Model = reading.Model;
   snapshot.Serial = reading.Serial;
   snapshot.Firmware = reading.Firmware;
+  snapshot.Power = reading.Power;
   snapshot.Revision = data.Revision;
   snapshot.FullRange = ovix::core::FullRange(data);
   snapshot.SelfTestShortExtended = (data.OfflineCapability & kOvixShortExtendedSelfTestSupported) != 0;

@@ -33,6 +33,7 @@ struct DriveSnapshot {
   std::string Model;
   std::string Serial;
   std::string Firmware;
+  drives::PowerMode Power = drives::PowerMode::Unknown;  // unknown unless the power mode was asked
   std::optional<int> Temperature;  // absent when the drive reports none
   TemperatureSource TemperatureFrom = TemperatureSource::None;
   std::optional<int> TemperatureMin;  // the range a tempminmax raw value packs, when it does

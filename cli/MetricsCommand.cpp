@@ -16,16 +16,20 @@ int RunMetrics(CommandContext &context) {
   const std::vector<nvme::NvmeDrive> &nvmeDrives = drives.NvmeDrives();
   DriveMetrics metrics(count + static_cast<int>(nvmeDrives.size()));
   int readable = 0;
+  int skipped = 0;  // left asleep: not read, and not failed
   for (int number = 0; number < count; ++number) {
     const AtaDriveRead read = drives.Read(number);
     std::optional<DriveSnapshot> snapshot;
     if (read.Tests) {
       snapshot = TakeSnapshot(drives, read);
       ++readable;
+    } else if (read.Reading.Skipped) {
+      ++skipped;
     } else {
       context.err << "ovixsmart: " << drives.DescribeReadFailure(read) << '\n';
     }
-    metrics.AddDrive(number, drives.Entry(number), snapshot ? &*snapshot : nullptr);
+    metrics.AddDrive(number, drives.Entry(number), snapshot ? &*snapshot : nullptr, read.Reading.Power,
+                     read.Reading.Skipped);
   }
 
   for (const nvme::NvmeDrive &drive : nvmeDrives) {
@@ -47,7 +51,7 @@ int RunMetrics(CommandContext &context) {
     context.out << text;
   }
   if (nvmeDrives.empty()) drives.RequireDrives();
-  if (readable == 0) throw CliError(kExitNoDrive, "no drive could be read");
+  if (readable == 0 && skipped == 0) throw CliError(kExitNoDrive, "no drive could be read");
   return kExitOk;
 }
 

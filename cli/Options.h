@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "DriveReading.h"
+
 namespace ovix::cli {
 
 enum class DriveSource { System, Sample, Folder };
@@ -20,6 +22,9 @@ struct Options {
   std::optional<std::string> DriveName;
   std::optional<int> WarningLimit;
   bool Trace = false;
+  // --power-mode: the power modes in which a drive is left unread; absent: standby for watch and
+  // metrics, never for the commands a person types once
+  std::optional<drives::PowerPolicy> PowerPolicy;
   std::optional<std::string> DriveDatabaseFile;  // --drivedb; absent: looked for (see ToolDriveDatabase.h)
 
   std::string Command;
@@ -43,6 +48,7 @@ struct Options {
   std::string MetricsFile;
   std::vector<std::string> SelfTestSchedules;  // KIND@SCHEDULE
   bool Verbose = false;
+  int MaxSkips = 0;  // --max-skips: read a drive anyway after this many skipped rounds in a row; 0: never
 };
 
 }  // namespace ovix::cli

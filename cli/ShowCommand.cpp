@@ -56,13 +56,20 @@ std::string StatusText(const DriveSnapshot& s) {
   }
 }
 
+// Number, device and identification: what is known of a drive without reading it.
+void AddIdentity(TextTable& facts, int number, const std::string& osDevice, const std::string& model,
+                 const std::string& serial, const std::string& firmware, drives::PowerMode power) {
+  facts.AddRow({"Drive:", std::to_string(number) + (osDevice.empty() ? "" : " (" + ForDisplayOsText(osDevice) + ")")});
+  facts.AddRow({"Model:", ForDisplay(model)});
+  facts.AddRow({"Serial:", ForDisplay(serial)});
+  facts.AddRow({"Firmware:", ForDisplay(firmware)});
+  if (power != drives::PowerMode::Unknown) facts.AddRow({"Power mode:", std::string(drives::PowerModeName(power))});
+}
+
 void PrintText(const DriveSnapshot& s, std::ostream& out) {
   using Align = TextTable::Align;
   TextTable facts({Align::Left, Align::Left});
-  facts.AddRow({"Drive:", std::to_string(s.Number) + (s.OsDevice.empty() ? "" : " (" + ForDisplayOsText(s.OsDevice) + ")")});
-  facts.AddRow({"Model:", ForDisplay(s.Model)});
-  facts.AddRow({"Serial:", ForDisplay(s.Serial)});
-  facts.AddRow({"Firmware:", ForDisplay(s.Firmware)});
+  AddIdentity(facts, s.Number, s.OsDevice, s.Model, s.Serial, s.Firmware, s.Power);
   AddDriveDatabaseFacts(s, facts);
   facts.AddRow({"Temperature:", TemperatureText(s)});
   facts.AddRow({"Revision:", std::to_string(s.Revision)});
@@ -149,6 +156,8 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
       {"model", ToUtf8(s.Model)},
       {"serial", ToUtf8(s.Serial)},
       {"firmware", ToUtf8(s.Firmware)},
+      {"power_mode", std::string(drives::PowerModeName(s.Power))},
+      {"read_skipped", false},
       {"model_family", NameOrNull(s.ModelFamily)},
       {"drive_database", DriveDatabaseJson(s)},
       {"temperature_celsius", OrNull(s.Temperature)},
@@ -172,12 +181,38 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
   PrintJson(drive, out, outIsTerminal);
 }
 
+// A drive the power policy left asleep: what is known of it, and why it was not read.
+void PrintSkipped(CommandContext& context, const AtaDriveRead& read) {
+  const drives::DriveEntry& entry = context.drives.Entry(read.Number);
+  if (context.options.Json) {
+    Json drive = {{"json_format_version", kJsonFormatVersion}, {"drive", read.Number}};
+    if (!entry.OsDevice.empty()) drive["os_device"] = entry.OsDevice;
+    drive.update(Json{{"model", ToUtf8(entry.Model)},
+                      {"serial", ToUtf8(entry.Serial)},
+                      {"firmware", ToUtf8(entry.Firmware)},
+                      {"power_mode", std::string(drives::PowerModeName(read.Reading.Power))},
+                      {"read_skipped", true}});
+    PrintJson(drive, context.out, context.outIsTerminal);
+    return;
+  }
+  TextTable facts({TextTable::Align::Left, TextTable::Align::Left});
+  AddIdentity(facts, read.Number, entry.OsDevice, entry.Model, entry.Serial, entry.Firmware, read.Reading.Power);
+  facts.Print(context.out);
+  context.out << "Not read: " << SkipReason(read.Reading, context.drives.Policy()) << ".\n";
+}
+
 }  // namespace
 
 int RunShow(CommandContext& context) {
   if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) return RunShowNvme(context, *drive);
   ToolDrives& drives = context.drives;
-  const AtaDriveRead read = drives.ReadOrFail(drives.ChooseDrive(drives.RequestedAta()));
+  const AtaDriveRead read = drives.Read(drives.ChooseDrive(drives.RequestedAta()));
+  // A drive left asleep is not a failed drive.
+  if (read.Reading.Skipped) {
+    PrintSkipped(context, read);
+    return kExitOk;
+  }
+  if (!read.Tests) throw CliError(kExitNoDrive, drives.DescribeReadFailure(read));
   const DriveSnapshot snapshot = TakeSnapshot(drives, read);
   if (context.options.Json) {
     PrintJsonDocument(snapshot, context.out, context.outIsTerminal);

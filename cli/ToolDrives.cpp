@@ -40,6 +40,7 @@ ToolDrives::ToolDrives(const Options& options, std::ostream* notes)
     : folder_(DriveFolderOf(options)), warningLimit_(options.WarningLimit), notes_(notes) {
   set_ = OpenDriveSet(folder_);
   leftOut_ = DriveFilesLeftOut(folder_);
+  policy_ = PolicyFor(options);
   Discover();
   ResolveRequest(options);
 }
@@ -159,10 +160,10 @@ int ToolDrives::ChooseDrive(std::optional<int> requested) {
   throw CliError(kExitNoDrive, "no drive reports a model; choose one with -d");
 }
 
-AtaDriveRead ToolDrives::Read(int number) {
+AtaDriveRead ToolDrives::Read(int number, bool anyMode) {
   AtaDriveRead read;
   read.Number = number;
-  read.Reading = drives::ReadAtaDrive(*set_, Entry(number));
+  read.Reading = drives::ReadAtaDrive(*set_, Entry(number), anyMode ? drives::PowerPolicy::Never : policy_);
   const drives::AtaReading& reading = read.Reading;
   if (reading.SmartSwitchedOn && notes_ != nullptr && switchedOn_.insert(reading.Id).second) {
     *notes_ << "ovixsmart: SMART was switched off on drive " << number << "; reading it switched SMART on\n";
@@ -185,6 +186,7 @@ AtaDriveRead ToolDrives::Read(int number) {
 
 AtaDriveRead ToolDrives::ReadOrFail(int number) {
   AtaDriveRead read = Read(number);
+  if (read.Reading.Skipped) throw CliError(kExitNoDrive, DescribeSkip(number, read.Reading, policy_));
   if (!read.Tests) throw CliError(kExitNoDrive, DescribeReadFailure(read));
   return read;
 }
@@ -202,6 +204,23 @@ std::optional<drives::ReadFailure> ToolDrives::StartSelfTest(int number, std::ui
 
 std::string ToolDrives::DescribeReadFailure(const AtaDriveRead& read) const {
   return DescribeUnreadableDrive(read.Number, read.Reading.Failure.value_or(drives::ReadFailure{}));
+}
+
+std::string SkipReason(const drives::AtaReading& reading, drives::PowerPolicy policy) {
+  constexpr std::string_view kPolicyNames[] = {"never", "sleep", "standby", "idle"};
+  const std::string mode(drives::PowerModeName(reading.Power));
+  return "it is " + (mode == "sleep" ? std::string("asleep") : "in " + mode) + ", which --power-mode " +
+         std::string(kPolicyNames[static_cast<int>(policy)]) + " leaves alone";
+}
+
+std::string DescribeSkip(int number, const drives::AtaReading& reading, drives::PowerPolicy policy) {
+  return "drive " + std::to_string(number) + " not read: " + SkipReason(reading, policy);
+}
+
+drives::PowerPolicy PolicyFor(const Options& options) {
+  if (options.PowerPolicy) return *options.PowerPolicy;
+  const bool scheduled = options.Command == "watch" || options.Command == "metrics";
+  return scheduled ? drives::PowerPolicy::Standby : drives::PowerPolicy::Never;
 }
 
 std::string ToolDrives::DescribeRefusal(int number, const drives::ReadFailure& failure, const std::string& what) const {

@@ -77,10 +77,13 @@ class ToolDrives {
   // Checks the number asked for, or takes the first drive that reports a model. Returns it.
   int ChooseDrive(std::optional<int> requested);
 
-  // One read of drive `number` with the two tests.
-  AtaDriveRead Read(int number);
-  // The same, failing with the reason when the drive cannot be read.
+  // One read of drive `number` with the two tests; under the power policy, unless `anyMode`.
+  AtaDriveRead Read(int number, bool anyMode = false);
+  // The same, failing with the reason when the drive cannot be read or was left asleep.
   AtaDriveRead ReadOrFail(int number);
+  // What the policy leaves alone, as its option says it: "--power-mode standby".
+  drives::PowerPolicy Policy() const { return policy_; }
+  void SetPolicy(drives::PowerPolicy policy) { policy_ = policy; }
   // Sends EXECUTE OFF-LINE IMMEDIATE with `subCommand` (a self-test kind, or 0x7F to abort one)
   // to drive `number`; the failure when it did not go through.
   std::optional<drives::ReadFailure> StartSelfTest(int number, std::uint8_t subCommand);
@@ -105,6 +108,14 @@ class ToolDrives {
   std::optional<std::size_t> requestedNvme_;
   std::set<std::string> switchedOn_;  // drives whose read switched SMART on, noted once
   int leftOut_ = 0;
+  drives::PowerPolicy policy_ = drives::PowerPolicy::Never;
 };
+
+// "it is in standby, which --power-mode standby leaves alone"
+std::string SkipReason(const drives::AtaReading& reading, drives::PowerPolicy policy);
+// "drive 2 not read: " and the reason.
+std::string DescribeSkip(int number, const drives::AtaReading& reading, drives::PowerPolicy policy);
+// The policy the command line gives a command: --power-mode, else standby for watch and metrics.
+drives::PowerPolicy PolicyFor(const Options& options);
 
 }  // namespace ovix::cli

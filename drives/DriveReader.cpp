@@ -71,7 +71,22 @@ std::vector<DriveEntry> DiscoverAtaDrives(DriveSet& set) {
   return entries;
 }
 
-AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry) {
+PowerMode PowerModeOf(const AtaReply& reply) {
+  if (reply.error == DeviceError::NotReady) return PowerMode::Sleep;
+  if (reply.error != DeviceError::None) return PowerMode::Unknown;
+  switch (reply.registers.count) {
+    case platform::kPowerModeStandby:
+    case platform::kPowerModeNvCacheSpunDown:
+      return PowerMode::Standby;
+    case platform::kPowerModeIdle: return PowerMode::Idle;
+    case platform::kPowerModeActiveOrIdle:
+    case platform::kPowerModeNvCacheSpunUp:
+      return PowerMode::Active;
+    default: return PowerMode::Unknown;
+  }
+}
+
+AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy policy) {
   AtaReading reading;
   reading.Id = entry.Id;
   reading.OsDevice = entry.OsDevice;
@@ -80,6 +95,13 @@ AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry) {
   if (!drive.IsOpen()) {
     reading.Failure = FailureOf(ReadStep::Open, drive.Error());
     return reading;
+  }
+  if (policy != PowerPolicy::Never) {
+    reading.Power = PowerModeOf(drive.Execute(platform::CheckPowerModeCommand()));
+    if (LeavesAlone(policy, reading.Power)) {
+      reading.Skipped = true;
+      return reading;
+    }
   }
   DeviceError error = DeviceError::None;
   const AtaReply identify = drive.Execute(platform::IdentifyCommand());

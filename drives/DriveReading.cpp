@@ -53,6 +53,36 @@ std::string Hex(std::uint8_t value) {
 
 }  // namespace
 
+std::string_view PowerModeName(PowerMode mode) {
+  switch (mode) {
+    case PowerMode::Active: return "active";
+    case PowerMode::Idle: return "idle";
+    case PowerMode::Standby: return "standby";
+    case PowerMode::Sleep: return "sleep";
+    case PowerMode::Unknown: break;
+  }
+  return "unknown";
+}
+
+std::optional<PowerPolicy> ParsePowerPolicy(std::string_view text) {
+  if (text == "never") return PowerPolicy::Never;
+  if (text == "sleep") return PowerPolicy::Sleep;
+  if (text == "standby") return PowerPolicy::Standby;
+  if (text == "idle") return PowerPolicy::Idle;
+  return std::nullopt;
+}
+
+bool LeavesAlone(PowerPolicy policy, PowerMode mode) {
+  switch (mode) {
+    case PowerMode::Sleep: return policy != PowerPolicy::Never;
+    case PowerMode::Standby: return policy == PowerPolicy::Standby || policy == PowerPolicy::Idle;
+    case PowerMode::Idle: return policy == PowerPolicy::Idle;
+    case PowerMode::Active:
+    case PowerMode::Unknown: break;
+  }
+  return false;
+}
+
 std::string StepName(ReadStep step) {
   const auto found = std::find_if(std::begin(kStepTexts), std::end(kStepTexts),
                                   [&](const StepText& s) { return s.Step == step; });

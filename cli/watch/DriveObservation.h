@@ -50,6 +50,7 @@ struct DriveObservation {
   std::uint8_t SelfTestStatus = 0;            // the status byte: code in the high four bits
   bool SelfTestShortExtended = false;
   bool SelfTestConveyance = false;
+  std::string Power;  // the power mode the read found ("active"); empty or "unknown": not asked
 };
 
 constexpr std::uint8_t kSelfTestRunning = 15;

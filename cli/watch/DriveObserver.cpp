@@ -23,14 +23,16 @@ bool IsAtThreshold(health::HealthRule rule) {
 
 }  // namespace
 
-DriveRead ReadDrive(ToolDrives &drives, int number) {
+DriveRead ReadDrive(ToolDrives &drives, int number, bool anyMode) {
   DriveRead read;
   DriveObservation &seen = read.Observation;
   seen.Number = number;
   const drives::DriveEntry &entry = drives.Entry(number);
   seen.Model = entry.Model;
   seen.Serial = entry.Serial;
-  const AtaDriveRead done = drives.Read(number);
+  const AtaDriveRead done = drives.Read(number, anyMode);
+  read.Power = done.Reading.Power;
+  read.Skipped = done.Reading.Skipped;
   if (!done.Tests) return read;
   const DriveSnapshot &snapshot = read.Snapshot.emplace(TakeSnapshot(drives, done));
   seen.Readable = true;

@@ -13,11 +13,13 @@ namespace ovix::cli {
 
 struct DriveRead {
   DriveObservation Observation;
-  std::optional<DriveSnapshot> Snapshot;  // absent when the drive could not be read
+  std::optional<DriveSnapshot> Snapshot;  // absent when the drive could not be read or was left asleep
+  drives::PowerMode Power = drives::PowerMode::Unknown;
+  bool Skipped = false;  // left asleep by the power policy: nothing but CHECK POWER MODE was sent
 };
 
-// Reads drive `number` once.
-DriveRead ReadDrive(ToolDrives &drives, int number);
+// Reads drive `number` once, under the power policy unless `anyMode`.
+DriveRead ReadDrive(ToolDrives &drives, int number, bool anyMode = false);
 
 struct NvmeWatchRead {
   DriveObservation Observation;

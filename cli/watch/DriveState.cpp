@@ -113,6 +113,16 @@ bool ApplyLine(const std::vector<std::string_view> &w, DriveState &state) {
     return true;
   }
   if (key == "last-alert" && n == 2) return ParseNumber(w[1], state.LastAlert);
+  if (key == "power-mode" && n == 2) {
+    const std::optional<std::string> text = DecodeText(w[1]);
+    if (!text) return false;
+    state.PowerMode = *text;
+    return true;
+  }
+  if (key == "skipped" && n == 2 && (w[1] == "0" || w[1] == "1")) {
+    state.ReadSkipped = w[1] == "1";
+    return true;
+  }
   // Kinds are written encoded like every text, so they are read decoded; an empty pending kind is
   // never written (it means none is pending).
   if (key == "selftest" && n == 4) {
@@ -164,6 +174,9 @@ std::string FormatDriveState(const DriveState &state) {
   for (const std::uint8_t id : state.AtThreshold) out << "threshold " << int{id} << '\n';
   out << "selftest-code " << int{state.SelfTestCode} << '\n';
   out << "last-alert " << state.LastAlert << '\n';
+  // Written only once a round asked the power mode, so older files read the same.
+  if (!state.PowerMode.empty()) out << "power-mode " << EncodeText(state.PowerMode) << '\n';
+  if (state.ReadSkipped) out << "skipped 1\n";
   for (const auto &[kind, record] : state.SelfTests) {
     out << "selftest " << EncodeText(kind) << ' ' << record.LastSlot << ' ' << record.LastStart << '\n';
   }

@@ -35,6 +35,8 @@ struct DriveState {
   std::map<std::string, SelfTestRecord> SelfTests;  // by kind
   std::string PendingSelfTest;                      // kind watch started and has not seen the result of
   EpochSeconds PendingSince = 0;
+  std::string PowerMode;     // as the last round found it ("standby"); empty: not asked
+  bool ReadSkipped = false;  // the last round left the drive asleep
   bool operator==(const DriveState &) const = default;
 };
 

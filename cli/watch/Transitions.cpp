@@ -111,6 +111,8 @@ DriveState StateFrom(const DriveObservation &seen, const std::optional<DriveStat
   next.Name = seen.Name;
   next.Present = true;
   next.Readable = seen.Readable;
+  next.PowerMode = seen.Power == "unknown" ? std::string() : seen.Power;
+  next.ReadSkipped = false;
   next.Level = seen.Readable ? seen.Level : WatchLevel::Unknown;
   if (!seen.Readable) return next;  // counters and tests stay as last read
   next.Counters.clear();

@@ -6,6 +6,7 @@
 #include "DriveSetSource.h"
 #include "ExitCodes.h"
 #include "StateStore.h"
+#include "ToolDrives.h"
 #include "Watcher.h"
 
 namespace ovix::cli {
@@ -19,6 +20,8 @@ WatchSettings SettingsFrom(const Options &options) {
   settings.Rules.RemindSeconds = options.RemindSeconds;
   settings.MetricsFile = options.MetricsFile;
   settings.WarningLimit = options.WarningLimit;
+  settings.Power = PolicyFor(options);
+  settings.MaxSkips = options.MaxSkips;
   for (const std::string &text : options.SelfTestSchedules) {
     try {
       settings.SelfTests.push_back(ParseSelfTestSchedule(text));

@@ -95,6 +95,7 @@ RoundResult Watcher::RunRound() {
   sourceProblem_ = problem.value_or("");
 
   ToolDrives session(services_.Drives.Set(), services_.Drives.Where(), settings_.WarningLimit);
+  session.SetPolicy(settings_.Power);
   std::optional<DriveMetrics> metrics;
   if (!settings_.MetricsFile.empty()) {
     metrics.emplace(session.DriveCount() + static_cast<int>(session.NvmeDrives().size()));
@@ -123,10 +124,27 @@ RoundResult Watcher::RunRound() {
       result.Abandoned = true;
       return result;
     }
-    DriveRead read = ReadDrive(session, number);
+    const drives::DriveEntry &entry = session.Entry(number);
+    const std::string skipKey = entry.Serial.empty() ? "#" + std::to_string(number) : "=" + entry.Serial;
+    // After --max-skips rounds asleep in a row a drive is read anyway, so one that never wakes is
+    // still checked now and then.
+    const bool anyMode = settings_.MaxSkips > 0 && skipsInARow_[skipKey] >= settings_.MaxSkips;
+    DriveRead read = ReadDrive(session, number, anyMode);
+    if (read.Skipped) {
+      ++skipsInARow_[skipKey];
+      seenKeys.insert(KeyOf(read.Observation));
+      const WatchLevel level = HandleAsleep(read.Observation, read.Power);
+      ++result.Drives;
+      if (LevelSeverity(level) > LevelSeverity(result.Worst) && level != WatchLevel::Unknown) result.Worst = level;
+      if (metrics) metrics->AddDrive(number, entry, nullptr, read.Power, true);
+      continue;
+    }
+    skipsInARow_.erase(skipKey);
+    asleep_.erase(KeyOf(read.Observation));
+    read.Observation.Power = std::string(drives::PowerModeName(read.Power));
     handle(read.Observation);
     if (metrics)
-      metrics->AddDrive(number, session.Entry(number), read.Snapshot ? &*read.Snapshot : nullptr);
+      metrics->AddDrive(number, entry, read.Snapshot ? &*read.Snapshot : nullptr, read.Power, false);
   }
   for (const nvme::NvmeDrive &drive : session.NvmeDrives()) {
     if (services_.Clock.StopRequested()) {
@@ -184,6 +202,22 @@ void Watcher::HandleDrive(ToolDrives &session, const DriveObservation &seen, Epo
   if (assessment.Change) Report(assessment.Next, *assessment.Change);
   if (seen.Readable && !settings_.SelfTests.empty()) PlanSelfTests(session, seen, assessment.Next, now);
   if (!previous || assessment.Next != *previous) Commit(key, assessment.Next);
+}
+
+WatchLevel Watcher::HandleAsleep(const DriveObservation &seen, drives::PowerMode mode) {
+  const std::string key = KeyOf(seen);
+  const std::string modeName(drives::PowerModeName(mode));
+  if (asleep_.insert(key).second) {
+    services_.Log.Write(kPriorityInfo,
+                        DriveLabelOf(seen) + ": skipped: " + (mode == drives::PowerMode::Sleep ? "asleep" : "in " + modeName));
+  }
+  const auto found = states_.find(key);
+  if (found == states_.end()) return WatchLevel::Unknown;
+  DriveState next = found->second;
+  next.PowerMode = modeName;
+  next.ReadSkipped = true;
+  if (next != found->second) Commit(key, next);
+  return next.Readable ? next.Level : WatchLevel::Unknown;
 }
 
 void Watcher::HandleMissing(const std::set<std::string> &seenKeys, EpochSeconds now) {

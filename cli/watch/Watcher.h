@@ -33,6 +33,8 @@ struct WatchSettings {
   std::string MetricsFile;  // empty: none
   std::vector<SelfTestSchedule> SelfTests;
   std::optional<int> WarningLimit;
+  drives::PowerPolicy Power = drives::PowerPolicy::Standby;  // --power-mode
+  int MaxSkips = 0;  // --max-skips; 0: a drive left asleep is never read anyway
 };
 
 // What the watcher works with; tests put a simulated clock and a UTC calendar
@@ -64,6 +66,9 @@ class Watcher {
 
  private:
   void HandleDrive(ToolDrives &session, const DriveObservation &seen, EpochSeconds now);
+  // A drive the power policy left asleep: said once per stretch, no transition, its state kept.
+  // Returns the level it had when it was last read (unknown: never read).
+  WatchLevel HandleAsleep(const DriveObservation &seen, drives::PowerMode mode);
   void HandleMissing(const std::set<std::string> &seenKeys, EpochSeconds now);
   void Report(const DriveState &drive, const Transition &change);
   void PlanSelfTests(ToolDrives &session, const DriveObservation &seen, DriveState &state, EpochSeconds now);
@@ -80,6 +85,8 @@ class Watcher {
   std::set<std::string> unsaved_;             // keys whose newest state is not on disk yet
   std::set<std::string> saveFailing_;         // keys in a stretch of failed saves (reported once)
   std::set<std::string> notedOnce_;           // other things reported once per run
+  std::map<std::string, int> skipsInARow_;    // rounds in a row that left a drive asleep, by key
+  std::set<std::string> asleep_;              // drives whose stretch asleep was logged, by key
   std::string sourceProblem_;                 // the drive-folder problem reported last
   bool metricsFailing_ = false;               // the last metrics write failed (reported once)
   bool noDriveReported_ = false;              // the last round found no drive, and said so

@@ -17,6 +17,12 @@ std::vector<DriveEntry> DiscoverAtaDrives(DriveSet& set);
 // when it goes unanswered), READ DATA, READ THRESHOLDS, and READ LOG when the drive logs errors.
 // When discovery knew the drive's serial and IDENTIFY now gives another, the read fails with
 // DriveChanged and holds nothing of the other drive.
-AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry);
+// With a policy other than never, CHECK POWER MODE goes first, before any other command to the
+// drive, and a drive in a mode the policy leaves alone gets nothing more (Skipped).
+AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy policy = PowerPolicy::Never);
+
+// The power mode of an open drive from CHECK POWER MODE: the count register's 00h standby (40h:
+// spun down with its NV cache on), 80h idle, FFh or 41h active; no answer, sleep.
+PowerMode PowerModeOf(const AtaReply& reply);
 
 }  // namespace ovix::drives

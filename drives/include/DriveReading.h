@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "DeviceBackend.h"
 
@@ -23,6 +24,21 @@ enum class ReadStep : std::uint8_t {
   ReadLog,
   SelfTest,  // EXECUTE OFF-LINE IMMEDIATE, which starts or stops a self-test
 };
+
+// The power mode CHECK POWER MODE finds. A sleeping drive does not answer; Unknown: not asked, or
+// the system could not ask (no pass-through on the way to the drive).
+enum class PowerMode : std::uint8_t { Unknown, Active, Idle, Standby, Sleep };
+
+// In which power modes a read leaves the drive alone: never (every drive is read, and the power mode
+// is not asked), sleep, standby (and sleep), idle (and standby and sleep).
+enum class PowerPolicy : std::uint8_t { Never, Sleep, Standby, Idle };
+
+// "active", "idle", "standby", "sleep", "unknown".
+std::string_view PowerModeName(PowerMode mode);
+// The policy of "never", "sleep", "standby" or "idle"; nothing for any other text.
+std::optional<PowerPolicy> ParsePowerPolicy(std::string_view text);
+// True when `policy` leaves a drive in `mode` unread.
+bool LeavesAlone(PowerPolicy policy, PowerMode mode);
 
 enum class FailureKind : std::uint8_t {
   Gone,          // no drive has this id any more
@@ -48,6 +64,8 @@ struct AtaReading {
   std::string Serial;
   std::string Firmware;
   std::chrono::system_clock::time_point ReadAt;
+  PowerMode Power = PowerMode::Unknown;  // asked first, unless the policy is never
+  bool Skipped = false;  // the drive was in a power mode the policy leaves alone: nothing else was sent
   std::optional<platform::AtaSector> Identify;
   std::optional<platform::AtaRegisters> StatusAnswer;  // the RETURN STATUS registers, when it was answered
   bool SmartSwitchedOn = false;  // SMART was off; the read's ENABLE OPERATIONS switched it on
@@ -56,7 +74,7 @@ struct AtaReading {
   std::optional<platform::AtaSector> ErrorLog;    // absent without error logging, or refused
   std::optional<ReadFailure> Failure;
 
-  bool Succeeded() const { return !Failure.has_value(); }
+  bool Succeeded() const { return !Failure.has_value() && !Skipped; }
 };
 
 // A person's words for a step ("SMART READ DATA") and for a failure, with the fix where there is

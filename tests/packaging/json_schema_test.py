@@ -59,6 +59,19 @@ def main() -> int:
                 if shown is not None:
                     check(validators["show"], shown, "%s: show drive %s" % (label, drive["drive"]))
 
+    # A drive left asleep, and one read with its power mode asked.
+    with tempfile.TemporaryDirectory() as asleep:
+        for name, mode in (("0.json", "standby"), ("1.json", "active")):
+            with open(os.path.join(asleep, name), "w", encoding="utf-8") as file:
+                json.dump({"model": "M", "serial": "S" + name[0], "firmware": "F", "power_mode": mode}, file)
+        for drive, skipped in (("0", True), ("1", False)):
+            shown = run_json(tool, "--drives", asleep, "--power-mode", "standby", "-d", drive, "show", "--json")
+            if shown is None:
+                continue
+            check(validators["show"], shown, "power mode: show drive " + drive)
+            if shown.get("read_skipped") is not skipped:
+                fail("power mode: drive %s read_skipped %r" % (drive, shown.get("read_skipped")))
+
     # The version the tool writes is the one the schema describes, and the schema has teeth.
     shown = run_json(tool, "--sample", "-d", "2", "show", "--json")
     if shown is not None:

@@ -144,7 +144,7 @@ void CheckNvme(const std::string& dir, const CheckFn& report) {
   // (EACCES). Whether it lets Identify through depends on the kernel: 6.1 refuses it too.
   const std::string readable = SlurpFile(dir + "/ovix-nobody-readable-nvme.txt");
   check(readable.find("Get Log Page SMART/Health (opcode 02h, nsid FFFFFFFF, cdw10 007F0002, 512 bytes) -> failed "
-                      "(error 5)") != std::string::npos,
+                      "(access denied)") != std::string::npos,
         "ovix-nobody-readable-nvme: the driver refuses the health log without CAP_SYS_ADMIN (EACCES)", readable);
   std::cout << "info without CAP_SYS_ADMIN, Identify Controller: "
             << (readable.find("4096 bytes) -> ok") != std::string::npos ? "passes" : "refused too") << '\n';

@@ -36,6 +36,8 @@ constexpr std::uint8_t kSummaryErrorLogAddress = 0x01;
 constexpr std::uint8_t kPowerModeStandby = 0x00;
 constexpr std::uint8_t kPowerModeIdle = 0x80;
 constexpr std::uint8_t kPowerModeActiveOrIdle = 0xFF;
+constexpr std::uint8_t kPowerModeNvCacheSpunDown = 0x40;  // a drive with an NV cache, spindle stopped
+constexpr std::uint8_t kPowerModeNvCacheSpunUp = 0x41;
 
 // The commands by name. `Unknown…` is any other command: no drive set sends it.
 enum class AtaRequest : std::uint8_t {
