@@ -55,12 +55,21 @@ DriveSetSource::DriveSetSource(const Options &options) {
   if (const std::optional<std::string> problem = Refresh()) throw CliError(kExitNoDrive, *problem);
 }
 
+void DriveSetSource::SetObserver(drives::CommandObserver ata, drives::NvmeCommandObserver nvme) {
+  ataObserver_ = std::move(ata);
+  nvmeObserver_ = std::move(nvme);
+  set_->SetObserver(ataObserver_);
+  set_->SetNvmeObserver(nvmeObserver_);
+}
+
 std::optional<std::string> DriveSetSource::Refresh() {
   if (folder_.empty()) return std::nullopt;
   try {
     std::string contents = FolderContents(folder_);
     if (loaded_ && contents == loadedContents_) return std::nullopt;
     set_ = OpenDriveSet(folder_);
+    set_->SetObserver(ataObserver_);
+    set_->SetNvmeObserver(nvmeObserver_);
     loadedContents_ = std::move(contents);
     loaded_ = true;
   } catch (const std::runtime_error &error) {

@@ -26,12 +26,16 @@ class DriveSetSource {
   const std::string &Where() const { return folder_; }
   // The drive set of this round.
   std::shared_ptr<drives::DriveSet> Set() const { return set_; }
+  // Sees every command of this drive set and of every one loaded after it (--trace).
+  void SetObserver(drives::CommandObserver ata, drives::NvmeCommandObserver nvme);
 
  private:
   std::string folder_;
   std::string loadedContents_;  // names and bytes of the files last loaded
   bool loaded_ = false;
   std::shared_ptr<drives::DriveSet> set_;
+  drives::CommandObserver ataObserver_;
+  drives::NvmeCommandObserver nvmeObserver_;
 };
 
 }  // namespace ovix::cli

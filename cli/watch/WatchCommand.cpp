@@ -5,6 +5,7 @@
 #include "Calendar.h"
 #include "DriveSetSource.h"
 #include "ExitCodes.h"
+#include "RequestTrace.h"
 #include "StateStore.h"
 #include "ToolDrives.h"
 #include "Watcher.h"
@@ -38,6 +39,15 @@ int RunWatch(const Options &options, std::ostream &err) {
   WatchSettings settings = SettingsFrom(options);
   const StateStore store(options.StateFolder.empty() ? DefaultStateFolder() : options.StateFolder);
   DriveSetSource drives(options);
+  if (options.Trace) {
+    drives.SetObserver(
+        [&err](const std::string &id, const drives::AtaCommand &command, const drives::AtaReply &reply) {
+          err << FormatAtaCommand(id, command, reply) << '\n';
+        },
+        [&err](const std::string &id, platform::NvmeAdminRequest request, const platform::NvmeReply &reply) {
+          err << FormatNvmeCommand(id, request, reply) << '\n';
+        });
+  }
   SystemWatchClock clock;
   const LocalCalendar calendar;
   WatchLog log(err, options.Verbose);

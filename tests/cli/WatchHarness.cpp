@@ -3,12 +3,15 @@
 
 #include <filesystem>
 
+#include "AtaCommands.h"
+
 namespace ovix::testing {
 
 using namespace std::chrono_literals;
 
 std::string TestDrive::Json() const {
-  const std::string status = Unreadable ? R"(, "fail": ["read_data"])" : "";
+  std::string status = Unreadable ? R"(, "fail": ["read_data"])" : "";
+  if (!PowerMode.empty()) status += R"(, "power_mode": ")" + PowerMode + "\"";
   return R"({"model": ")" + Model + R"(", "serial": ")" + Serial + R"(", "firmware": "1.0",
   "attributes": [
     {"id": 5, "flags": 51, "value": )" +
@@ -52,6 +55,12 @@ void WatchHarness::Start() {
   options.DrivesFolder = driveDir_.Path();
   store_ = std::make_unique<cli::StateStore>(stateDir_.Path());
   drives_ = std::make_unique<cli::DriveSetSource>(options);
+  commands_->clear();
+  drives_->SetObserver(
+      [commands = commands_](const std::string&, const platform::AtaCommand& command, const platform::AtaReply&) {
+        ++(*commands)[std::string(platform::AtaRequestName(platform::ClassifyAtaCommand(command.registers)))];
+      },
+      nullptr);
   watcher_ = std::make_unique<cli::Watcher>(
       settings_, cli::WatchServices{*drives_, clock_, calendar_, *store_, exec_ ? &*exec_ : nullptr, log_});
 }

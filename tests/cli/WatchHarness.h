@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -81,6 +82,7 @@ struct TestDrive {
   int SelfTestResult = 0;
   int SelfTestStatus = 0;  // the status byte before any test
   bool SelfTests = true;   // offers the short, extended and conveyance self-tests
+  std::string PowerMode;   // "standby", "sleep", ...; empty: active
   std::string Json() const;
 };
 
@@ -107,6 +109,8 @@ class WatchHarness {
   // Log lines written since the last call.
   std::vector<std::string> TakeLog();
   SimulatedClock& Clock() { return clock_; }
+  // The commands the drives received, by name ("CHECK POWER MODE"), since the watcher started.
+  const std::map<std::string, int>& Commands() const { return *commands_; }
   const std::string& StateFolder() const { return stateDir_.Path(); }
   const std::string& DriveFolder() const { return driveDir_.Path(); }
 
@@ -123,6 +127,7 @@ class WatchHarness {
   std::unique_ptr<cli::DriveSetSource> drives_;
   std::optional<cli::ExecRunner> exec_;
   std::unique_ptr<cli::Watcher> watcher_;
+  std::shared_ptr<std::map<std::string, int>> commands_ = std::make_shared<std::map<std::string, int>>();
 };
 
 }  // namespace ovix::testing

@@ -31,6 +31,8 @@ DriveState FullState() {
   state.SelfTests["extended"] = {1765000000, 0};
   state.PendingSelfTest = "short";
   state.PendingSince = 1765850460;
+  state.PowerMode = "standby";
+  state.ReadSkipped = true;
   return state;
 }
 
