@@ -60,6 +60,12 @@ ToolDrives::ToolDrives(std::shared_ptr<drives::DriveSet> set, std::string folder
 
 void ToolDrives::Discover() {
   ata_ = drives::DiscoverAtaDrives(*set_);
+  // A disk that takes no SMART request (a USB disk, a virtual one) is no ATA drive to read; one
+  // refused to us stays, so that the run can say why (AtaAccessDenied).
+  std::erase_if(ata_, [](const drives::DriveEntry& entry) {
+    return entry.DiscoveryError != platform::DeviceError::None &&
+           entry.DiscoveryError != platform::DeviceError::AccessDenied;
+  });
   // Drive numbers have always run from 0 to 255.
   if (ata_.size() > kNumberedDrives) ata_.resize(kNumberedDrives);
   nvme_ = nvme::DiscoverNvmeDrives(*set_);
