@@ -50,8 +50,7 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
       // watch chooses and reloads its drive set itself, and discovers the drives every round.
       status = RunWatch(options, err);
     } else {
-      ToolDrives drives(options, &err);
-      trace.Watch(drives.Set());
+      ToolDrives drives(options, &err, &trace);
       if (const int leftOut = drives.DrivesLeftOut(); leftOut > 0) {
         err << "ovixsmart: note: " << leftOut << (leftOut == 1 ? " drive file" : " drive files")
             << " left out: drives are numbered 0 to 255, so only the first 256 in name order are read\n";

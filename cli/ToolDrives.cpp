@@ -36,9 +36,10 @@ std::string Resolved(const std::string& path) {
 
 }  // namespace
 
-ToolDrives::ToolDrives(const Options& options, std::ostream* notes)
+ToolDrives::ToolDrives(const Options& options, std::ostream* notes, RequestTrace* trace)
     : folder_(DriveFolderOf(options)), warningLimit_(options.WarningLimit), notes_(notes) {
   set_ = OpenDriveSet(folder_);
+  if (trace != nullptr) trace->Watch(*set_);
   leftOut_ = DriveFilesLeftOut(folder_);
   policy_ = PolicyFor(options);
   Discover();
@@ -128,7 +129,9 @@ bool ToolDrives::AtaAccessDenied() {
 }
 
 void ToolDrives::RequireDrives() {
-  if (!AtaAccessDenied() && DriveCount() > 0) return;
+  // Drives found are read, and a read refused to us says so itself: a command about one drive
+  // sends nothing to another.
+  if (DriveCount() > 0) return;
   if (!nvme_.empty()) {
     RequireAtaAccess();
     throw CliError(kExitNoDrive, "no ATA drive found" + (folder_.empty() ? std::string() : " in " + folder_) +

@@ -17,6 +17,7 @@
 #include "Options.h"
 #include "OvixNvme.h"
 #include "OvixSmartRecords.h"
+#include "RequestTrace.h"
 
 namespace ovix::cli {
 
@@ -41,8 +42,9 @@ struct AtaDriveRead {
 class ToolDrives {
  public:
   // Opens the drive set the options name and discovers its drives; resolves -d. `notes`: where a
-  // read that switched SMART on says so; none says nothing.
-  explicit ToolDrives(const Options& options, std::ostream* notes = nullptr);
+  // read that switched SMART on says so; none says nothing. `trace` watches the set from its
+  // first command, discovery's included.
+  explicit ToolDrives(const Options& options, std::ostream* notes = nullptr, RequestTrace* trace = nullptr);
   // Discovers the drives of a set watch keeps; `folder` names it in messages.
   ToolDrives(std::shared_ptr<drives::DriveSet> set, std::string folder, std::optional<int> warningLimit,
              std::ostream* notes = nullptr);

@@ -47,6 +47,8 @@ struct DriveImage {
   std::optional<SelfTestScript> selfTest;  // none: a started test ends at once with result 0
   std::bitset<kDriveRequestKinds> failing;
   PowerMode powerMode = PowerMode::Active;
+  // A short standby timer: the drive goes back to `powerMode` whenever its device is closed.
+  bool standbyTimer = false;
 
   bool Fails(DriveRequest request) const { return failing.test(static_cast<std::size_t>(request)); }
 };

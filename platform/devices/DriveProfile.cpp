@@ -44,7 +44,8 @@ constexpr ProfileField kThresholdField = {"threshold", offsetof(SmartThresholdEn
 // Keys of the top level that are not data-sector fields.
 constexpr std::string_view kOtherKeys[] = {
     "kind",        "model",       "serial",           "firmware",  "identify_sector",  "smart_enabled", "status", "attributes",
-    "data_sector", "threshold_sector", "error_log", "error_log_sector", "self_test",     "fail", "power_mode"};
+    "data_sector", "threshold_sector", "error_log", "error_log_sector", "self_test",     "fail", "power_mode",
+    "standby_timer"};
 constexpr std::string_view kAttributeOtherKeys[] = {"threshold"};
 constexpr std::string_view kSelfTestKeys[] = {"reads", "result"};
 
@@ -235,6 +236,7 @@ DriveImage ParseAtaProfile(const Json& profile) {
   if (const Json* selfTest = FindMember(profile, "self_test")) image.selfTest = ReadSelfTest(*selfTest);
   if (const Json* fail = FindMember(profile, "fail")) ReadFailList(*fail, image);
   if (const Json* mode = FindMember(profile, "power_mode")) image.powerMode = ReadPowerMode(*mode);
+  if (const Json* timer = FindMember(profile, "standby_timer")) image.standbyTimer = ReadBoolean(*timer, "standby_timer");
 
   image.identify = BuildIdentify(profile, image.smartEnabled);
   BuildDataAndThresholds(profile, image.data, image.thresholds);

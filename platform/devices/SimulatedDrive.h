@@ -17,6 +17,10 @@ class SimulatedDrive {
   // Carries out one command; the reply is DriveAborted when the drive aborts it or the profile
   // makes this request fail.
   AtaReply Serve(const AtaCommand& command);
+  // The device was closed: a drive with a standby timer goes back to its profile's power mode.
+  void Closed() {
+    if (image_.standbyTimer) powerMode_ = image_.powerMode;
+  }
   // How often a command spun the drive up from standby or sleep.
   std::uint32_t WakeUps() const { return wakeUps_; }
 

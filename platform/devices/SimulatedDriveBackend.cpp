@@ -52,7 +52,10 @@ class SimulatedDriveBackend final : public DeviceBackend {
     return drives_[device].Serve(command);
   }
 
-  void Close(std::uint64_t) override {}
+  void Close(std::uint64_t device) override {
+    std::lock_guard lock(mutex_);
+    if (device < drives_.size()) drives_[device].Closed();
+  }
 
   std::vector<NvmeControllerInfo> ListNvmeControllers() override {
     std::lock_guard lock(mutex_);

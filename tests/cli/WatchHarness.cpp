@@ -12,6 +12,7 @@ using namespace std::chrono_literals;
 std::string TestDrive::Json() const {
   std::string status = Unreadable ? R"(, "fail": ["read_data"])" : "";
   if (!PowerMode.empty()) status += R"(, "power_mode": ")" + PowerMode + "\"";
+  if (StandbyTimer) status += R"(, "standby_timer": true)";
   return R"({"model": ")" + Model + R"(", "serial": ")" + Serial + R"(", "firmware": "1.0",
   "attributes": [
     {"id": 5, "flags": 51, "value": )" +

@@ -83,6 +83,7 @@ struct TestDrive {
   int SelfTestStatus = 0;  // the status byte before any test
   bool SelfTests = true;   // offers the short, extended and conveyance self-tests
   std::string PowerMode;   // "standby", "sleep", ...; empty: active
+  bool StandbyTimer = false;  // back to PowerMode after every read
   std::string Json() const;
 };
 

@@ -60,8 +60,10 @@ class DriveChoice : public ::testing::Test {
     namespace fs = std::filesystem;
     // Device nodes stand in as plain files, with a by-id link to the second.
     for (const char* name : {"sda", "sdb", "nvme0"}) ovix::testing::WriteFileBytes(dir_.File(name), "");
+#ifndef _WIN32  // links as POSIX systems have them (Wine has none)
     fs::create_directories(dir_.File("by-id"));
     fs::create_symlink("../sdb", dir_.File("by-id/ata-MODEL_S-B"));
+#endif
     backend_->disks = {{dir_.File("sda"), "S-A"}, {dir_.File("sdb"), "S-B"}};
     set_ = std::make_shared<drives::DriveSet>(backend_);
   }

@@ -192,5 +192,25 @@ TEST(PowerMode, WatchKeepsASleepingDrivesStateAndReadsItAfterMaxSkips) {
   EXPECT_EQ(after.find("skipped 1"), std::string::npos) << after;
 }
 
+// A drive whose standby timer sends it back to standby after every read: over 110 rounds,
+// --max-skips 10 reads it every eleventh round, which wakes it 10 times; without --max-skips it is
+// never woken.
+TEST(PowerMode, MaxSkipsWakesADriveThatFallsAsleepAgainOncePerElevenRounds) {
+  for (const int maxSkips : {0, 10}) {
+    SCOPED_TRACE(maxSkips);
+    WatchHarness watch(kStart, EveryMinute(maxSkips));
+    TestDrive drive;
+    drive.PowerMode = "standby";
+    drive.StandbyTimer = true;
+    watch.Put("0.json", drive);
+    watch.Start();
+    for (int round = 0; round < 110; ++round) watch.Round();
+    const std::map<std::string, int>& commands = watch.Commands();
+    // Asked in every round but those that read the drive anyway.
+    EXPECT_EQ(commands.at("CHECK POWER MODE"), maxSkips == 0 ? 110 : 100);
+    EXPECT_EQ(commands.count("SMART READ DATA") ? commands.at("SMART READ DATA") : 0, maxSkips == 0 ? 0 : 10);
+  }
+}
+
 }  // namespace
 }  // namespace ovix::testing

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandTraceChecks.h"
 #include "NvmeVmChecks.h"
 #include "VmResults.h"
 
@@ -211,6 +212,7 @@ int Run(int argc, char** argv) {
   }
 
   CheckNvme(dir, [](bool ok, const std::string& what, const std::string& detail) { Check(ok, what, detail); });
+  CheckCommandTrace(dir, [](bool ok, const std::string& what, const std::string& detail) { Check(ok, what, detail); });
 
   const std::string probe = Slurp(dir + "/sgprobe.txt");
   const int probeChecks = CountLines(probe, std::regex("^CHECK "));

@@ -69,9 +69,9 @@ TEST(WineSystemDrives, NoDriveFoundAndTheTraceShowsTheRefusedRequest) {
 
   const ToolRun traced = RunOvixSmart({"--trace", "show"});
   EXPECT_EQ(traced.Status, 2);
-  EXPECT_NE(traced.Err.find("trace: \\\\.\\PhysicalDrive0 SMART_RCV_DRIVE_DATA features=00 count=01 number=01 "
-                            "cyl_low=00 cyl_high=00 drive_head=A0 command=EC drive=0 buffer=512 in=32 out=528 "
-                            "-> failed (error 50)\n"),
+  // Discovery's IDENTIFY, named by the disk's own path, and Wine's refusal.
+  EXPECT_NE(traced.Err.find("trace: \\\\.\\PhysicalDrive0 IDENTIFY DEVICE features=00 count=01 lba_low=00 lba_mid=00 "
+                            "lba_high=00 device=A0 command=EC -> failed (not supported)\n"),
             std::string::npos)
       << traced.Err;
   EXPECT_NE(traced.Err.find(kNoDriveFound), std::string::npos) << traced.Err;

@@ -56,6 +56,22 @@ TEST_P(PowerModes, CheckReportsWithoutWakingAndOtherCommandsWake) {
 INSTANTIATE_TEST_SUITE_P(Modes, PowerModes, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.mode); });
 
+// With a standby timer the drive spins down again once it is closed, and is woken again by the
+// next read; without one it stays active.
+TEST(PowerModes, AStandbyTimerSendsTheDriveBackAfterEachClose) {
+  for (const bool timer : {false, true}) {
+    SCOPED_TRACE(timer);
+    SimulatedDrive drive(std::get<DriveImage>(
+        ParseProfile(std::string(R"({"power_mode": "standby", "standby_timer": )") + (timer ? "true" : "false") + "}")));
+    for (int round = 0; round < 3; ++round) {
+      drive.Serve(SmartReadDataCommand());
+      drive.Closed();
+    }
+    EXPECT_EQ(drive.WakeUps(), timer ? 3u : 1u);
+    EXPECT_EQ(drive.Serve(CheckPowerModeCommand()).registers.count, timer ? kPowerModeStandby : kPowerModeActiveOrIdle);
+  }
+}
+
 TEST(PowerModes, IdentifyWakesAStandbyDriveToo) {
   SimulatedDrive drive = DriveIn("standby");
   EXPECT_EQ(drive.Serve(IdentifyCommand()).error, DeviceError::None);

@@ -2,6 +2,9 @@
 // identification, status, an ATA abort, refused requests) and prints the sense data that the
 // kernel returns for each kind of request, as the unit tests' sense fixtures are made from it.
 // "sgprobe --as-nobody PROGRAM ARGS..." runs a program without root and its capabilities.
+// "sgprobe --mark DEVICE" sends IDENTIFY PACKET DEVICE (A1h), which an ATA disk refuses: a mark in
+// QEMU's command trace. "sgprobe --standby DEVICE" sends STANDBY IMMEDIATE (E0h) and prints what
+// CHECK POWER MODE answers before and after it.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/ioctl.h>
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,16 @@ AtaCommand DisableOperations() {
   command.registers = SmartRegisters(kDisableOperations);
   return command;
 }
+
+// A non-data command no drive set sends, built by hand.
+AtaCommand RawNonData(std::uint8_t opcode) {
+  AtaCommand command;
+  command.registers = AtaTaskFile{0, 0, 0, 0, 0, 0xA0, opcode};
+  return command;
+}
+
+constexpr std::uint8_t kIdentifyPacketDevice = 0xA1;
+constexpr std::uint8_t kStandbyImmediate = 0xE0;
 
 std::string ErrorText(DeviceError error) { return "error=" + std::to_string(static_cast<int>(error)); }
 
@@ -259,10 +273,47 @@ int Run() {
   return failures == 0 ? 0 : 1;
 }
 
+// Opens a disk by its device for the raw commands; -1 when it cannot be opened.
+int OpenDisk(const char* device) {
+  const int fd = ::open(device, O_RDWR | O_NONBLOCK);
+  if (fd < 0) std::printf("OPEN %s errno=%d\n", device, errno);
+  return fd;
+}
+
+int Mark(const char* device) {
+  const int fd = OpenDisk(device);
+  if (fd < 0) return 1;
+  Capture(fd, device, "mark", RawNonData(kIdentifyPacketDevice), false);
+  ::close(fd);
+  return 0;
+}
+
+// CHECK POWER MODE through the drive core (as ovixsmart sends it), then STANDBY IMMEDIATE behind
+// its back, then CHECK POWER MODE again: "POWER <device> <when> error=N count=XX".
+int Standby(const char* device) {
+  SgDriveSettings settings;
+  settings.sgIo = [](int fd, sg_io_hdr_t& io) { return ::ioctl(fd, SG_IO, &io) == 0 ? 0 : errno; };
+  const auto set = std::make_shared<drives::DriveSet>(std::shared_ptr<DeviceBackend>(MakeSgDriveBackend(settings)));
+  const auto check = [&](const char* when) {
+    drives::OpenDrive drive(*set, device);
+    const AtaReply reply = drive.IsOpen() ? drive.Execute(CheckPowerModeCommand()) : AtaReply{drive.Error(), {}, {}};
+    std::printf("POWER %s %s %s count=%02x\n", device, when, ErrorText(reply.error).c_str(), reply.registers.count);
+  };
+  check("before");
+  const int fd = OpenDisk(device);
+  if (fd < 0) return 1;
+  Capture(fd, device, "standby-immediate", RawNonData(kStandbyImmediate), true);
+  ::close(fd);
+  check("after");
+  return 0;
+}
+
 }  // namespace
 }  // namespace ovix::platform
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--mark") return ovix::platform::Mark(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--standby") return ovix::platform::Standby(argv[2]);
   if (argc > 2 && std::string(argv[1]) == "--as-nobody") {
     if (!ovix::platform::DropToNobody()) return 126;
     ::execvp(argv[2], argv + 2);
