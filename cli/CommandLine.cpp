@@ -247,7 +247,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
                                      "Mark attributes whose normalised value is below N (0..255) and count them "
                                      "as caution; without it nothing is marked")
                           ->check(CLI::Range(0, 255));
-  app.add_flag("--trace", options.Trace, "Print every device request to standard error");
+  app.add_flag("--trace", options.Trace, "Print every command sent to a drive on standard error");
   app.add_option("--drivedb", options.DriveDatabaseFile,
                  "Read the drive database (smartmontools' drivedb.h) from FILE instead of looking for it");
 

@@ -2,6 +2,9 @@
 // access, so the privilege message is checked here, on the failures the real backends give.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "DriveDiagnosis.h"
 
 namespace ovix::cli {
@@ -26,24 +29,35 @@ const std::string kNeedsRoot =
 const std::string kNeedsRoot = "access denied; reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
 #endif
 
-const Case kCases[] = {
-    {"open refused for lack of privilege", {ReadStep::Open, FailureKind::AccessDenied, DeviceError::AccessDenied, 0, {}},
-     "drive 1: " + kNeedsRoot, "drive 1: " + kNeedsRoot},
-    {"opened, but a command refused", {ReadStep::Identify, FailureKind::AccessDenied, DeviceError::AccessDenied, 0, {}},
-     "drive 1: " + kNeedsRoot, "drive 1: " + kNeedsRoot},
-    {"device not ready", {ReadStep::Open, FailureKind::NotReady, DeviceError::NotReady, 0, {}},
-     "drive 1 cannot be opened: device not ready (error 21)", "drive 1 cannot be opened: device not ready (error 21)"},
-    {"gone since discovery", {ReadStep::Open, FailureKind::Gone, DeviceError::NotFound, 0, {}},
-     "drive 1 cannot be opened: no such device (error 2)", "drive 1 cannot be opened: no such device (error 2)"},
-    {"opens but does not answer", {ReadStep::ReadData, FailureKind::Aborted, DeviceError::DriveAborted, 0x04, {}},
-     "drive 1 does not answer S.M.A.R.T. requests", "drive 1 did not accept the short self-test"},
-    {"another drive behind the id", {ReadStep::Identify, FailureKind::DriveChanged, DeviceError::None, 0, "NEW-1"},
-     "drive 1 changed: its device now holds another drive (serial \"NEW-1\"); nothing was read",
-     "drive 1 changed: its device now holds another drive (serial \"NEW-1\"); nothing was read"},
-};
+ReadFailure Failure(ReadStep step, FailureKind kind, DeviceError error, const std::string& foundSerial = "") {
+  ReadFailure failure;
+  failure.Step = step;
+  failure.Kind = kind;
+  failure.Error = error;
+  failure.FoundSerial = foundSerial;
+  return failure;
+}
+
+std::vector<Case> Cases() {
+  const std::string changed = "drive 1 changed: its device now holds another drive (serial \"NEW-1\"); nothing was read";
+  return {
+      {"open refused for lack of privilege", Failure(ReadStep::Open, FailureKind::AccessDenied, DeviceError::AccessDenied),
+       "drive 1: " + kNeedsRoot, "drive 1: " + kNeedsRoot},
+      {"opened, but a command refused", Failure(ReadStep::Identify, FailureKind::AccessDenied, DeviceError::AccessDenied),
+       "drive 1: " + kNeedsRoot, "drive 1: " + kNeedsRoot},
+      {"device not ready", Failure(ReadStep::Open, FailureKind::NotReady, DeviceError::NotReady),
+       "drive 1 cannot be opened: device not ready (error 21)", "drive 1 cannot be opened: device not ready (error 21)"},
+      {"gone since discovery", Failure(ReadStep::Open, FailureKind::Gone, DeviceError::NotFound),
+       "drive 1 cannot be opened: no such device (error 2)", "drive 1 cannot be opened: no such device (error 2)"},
+      {"opens but does not answer", Failure(ReadStep::ReadData, FailureKind::Aborted, DeviceError::DriveAborted),
+       "drive 1 does not answer S.M.A.R.T. requests", "drive 1 did not accept the short self-test"},
+      {"another drive behind the id", Failure(ReadStep::Identify, FailureKind::DriveChanged, DeviceError::None, "NEW-1"),
+       changed, changed},
+  };
+}
 
 TEST(DriveDiagnosis, EachCauseHasItsMessage) {
-  for (const Case& c : kCases) {
+  for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DescribeUnreadableDrive(1, c.failure), c.unreadable);
     EXPECT_EQ(DescribeRefusedCommand(1, c.failure, "the short self-test"), c.refused);
