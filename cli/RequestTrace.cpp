@@ -69,18 +69,26 @@ std::string FormatNvmeCommand(const std::string& id, platform::NvmeAdminRequest 
   return line + Outcome(reply.error, 0);
 }
 
-void RequestTrace::Watch(drives::DriveSet& set) {
-  if (!enabled_) return;
+drives::CommandObserver RequestTrace::AtaObserver() {
   std::ostream& out = out_;
-  set.SetObserver([&out](const std::string& id, const drives::AtaCommand& command, const drives::AtaReply& reply) {
+  return [&out](const std::string& id, const drives::AtaCommand& command, const drives::AtaReply& reply) {
     out << FormatAtaCommand(id, command, reply) << '\n';
     out.flush();
-  });
-  set.SetNvmeObserver(
-      [&out](const std::string& id, platform::NvmeAdminRequest request, const platform::NvmeReply& reply) {
-        out << FormatNvmeCommand(id, request, reply) << '\n';
-        out.flush();
-      });
+  };
+}
+
+drives::NvmeCommandObserver RequestTrace::NvmeObserver() {
+  std::ostream& out = out_;
+  return [&out](const std::string& id, platform::NvmeAdminRequest request, const platform::NvmeReply& reply) {
+    out << FormatNvmeCommand(id, request, reply) << '\n';
+    out.flush();
+  };
+}
+
+void RequestTrace::Watch(drives::DriveSet& set) {
+  if (!enabled_) return;
+  set.SetObserver(AtaObserver());
+  set.SetNvmeObserver(NvmeObserver());
 }
 
 }  // namespace ovix::cli

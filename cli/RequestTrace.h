@@ -22,6 +22,9 @@ class RequestTrace {
   RequestTrace(bool enabled, std::ostream& out) : enabled_(enabled), out_(out) {}
   // Prints what `set` sends from now on.
   void Watch(drives::DriveSet& set);
+  // The observers that print, for a drive set that is loaded anew (watch).
+  drives::CommandObserver AtaObserver();
+  drives::NvmeCommandObserver NvmeObserver();
   bool Enabled() const { return enabled_; }
 
  private:

@@ -131,6 +131,19 @@ Json OrNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
+// The head of every ATA document: number, device, identification and power mode.
+Json IdentityJson(int number, const std::string& osDevice, const std::string& model, const std::string& serial,
+                  const std::string& firmware, drives::PowerMode power, bool skipped) {
+  Json drive = {{"json_format_version", kJsonFormatVersion}, {"drive", number}};
+  if (!osDevice.empty()) drive["os_device"] = osDevice;
+  drive.update(Json{{"model", ToUtf8(model)},
+                    {"serial", ToUtf8(serial)},
+                    {"firmware", ToUtf8(firmware)},
+                    {"power_mode", std::string(drives::PowerModeName(power))},
+                    {"read_skipped", skipped}});
+  return drive;
+}
+
 void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerminal) {
   Json attributes = Json::array();
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -150,14 +163,8 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
                           {"below_warning", row.Verdict.BelowWarning},
                           {"below_threshold", row.Verdict.BelowLimit}});
   }
-  Json drive = {{"json_format_version", kJsonFormatVersion}, {"drive", s.Number}};
-  if (!s.OsDevice.empty()) drive["os_device"] = s.OsDevice;
+  Json drive = IdentityJson(s.Number, s.OsDevice, s.Model, s.Serial, s.Firmware, s.Power, false);
   drive.update(Json{
-      {"model", ToUtf8(s.Model)},
-      {"serial", ToUtf8(s.Serial)},
-      {"firmware", ToUtf8(s.Firmware)},
-      {"power_mode", std::string(drives::PowerModeName(s.Power))},
-      {"read_skipped", false},
       {"model_family", NameOrNull(s.ModelFamily)},
       {"drive_database", DriveDatabaseJson(s)},
       {"temperature_celsius", OrNull(s.Temperature)},
@@ -185,14 +192,9 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
 void PrintSkipped(CommandContext& context, const AtaDriveRead& read) {
   const drives::DriveEntry& entry = context.drives.Entry(read.Number);
   if (context.options.Json) {
-    Json drive = {{"json_format_version", kJsonFormatVersion}, {"drive", read.Number}};
-    if (!entry.OsDevice.empty()) drive["os_device"] = entry.OsDevice;
-    drive.update(Json{{"model", ToUtf8(entry.Model)},
-                      {"serial", ToUtf8(entry.Serial)},
-                      {"firmware", ToUtf8(entry.Firmware)},
-                      {"power_mode", std::string(drives::PowerModeName(read.Reading.Power))},
-                      {"read_skipped", true}});
-    PrintJson(drive, context.out, context.outIsTerminal);
+    PrintJson(IdentityJson(read.Number, entry.OsDevice, entry.Model, entry.Serial, entry.Firmware,
+                           read.Reading.Power, true),
+              context.out, context.outIsTerminal);
     return;
   }
   TextTable facts({TextTable::Align::Left, TextTable::Align::Left});

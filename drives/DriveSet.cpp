@@ -28,13 +28,8 @@ DeviceOpenResult DriveSet::OpenNumber(std::size_t number) {
   const DeviceOpenResult opened = backend_->Open(number);
   if (opened.error != DeviceError::None) return opened;
   // Only an observer needs the id; the listing is not asked for without one.
-  CommandObserver observer;
-  {
-    std::lock_guard lock(mutex_);
-    observer = observer_;
-  }
   std::string id;
-  if (observer) {
+  if (Observed(observer_)) {
     const std::vector<platform::AtaDriveEntry> drives = backend_->ListAtaDrives();
     if (number < drives.size()) id = drives[number].id;
   }
@@ -87,13 +82,8 @@ std::vector<NvmeEntry> DriveSet::ListNvme() {
 DeviceOpenResult DriveSet::OpenNvme(std::size_t index) {
   const DeviceOpenResult opened = backend_->OpenNvme(index);
   if (opened.error != DeviceError::None) return opened;
-  NvmeCommandObserver observer;
-  {
-    std::lock_guard lock(mutex_);
-    observer = nvmeObserver_;
-  }
   std::string id;
-  if (observer) {
+  if (Observed(nvmeObserver_)) {
     const std::vector<NvmeEntry> entries = ListNvme();
     if (index < entries.size()) id = entries[index].Id;
   }

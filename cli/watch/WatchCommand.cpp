@@ -39,15 +39,8 @@ int RunWatch(const Options &options, std::ostream &err) {
   WatchSettings settings = SettingsFrom(options);
   const StateStore store(options.StateFolder.empty() ? DefaultStateFolder() : options.StateFolder);
   DriveSetSource drives(options);
-  if (options.Trace) {
-    drives.SetObserver(
-        [&err](const std::string &id, const drives::AtaCommand &command, const drives::AtaReply &reply) {
-          err << FormatAtaCommand(id, command, reply) << '\n';
-        },
-        [&err](const std::string &id, platform::NvmeAdminRequest request, const platform::NvmeReply &reply) {
-          err << FormatNvmeCommand(id, request, reply) << '\n';
-        });
-  }
+  RequestTrace trace(options.Trace, err);
+  if (trace.Enabled()) drives.SetObserver(trace.AtaObserver(), trace.NvmeObserver());
   SystemWatchClock clock;
   const LocalCalendar calendar;
   WatchLog log(err, options.Verbose);

@@ -98,6 +98,12 @@ class DriveSet {
 
  private:
   DeviceOpenResult Remember(DeviceOpenResult opened, std::string id);
+  // Whether `observer` (one of the two below) is set.
+  template <typename Observer>
+  bool Observed(const Observer& observer) {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(observer);
+  }
 
   std::shared_ptr<platform::DeviceBackend> backend_;
   std::string folder_;
