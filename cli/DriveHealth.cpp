@@ -1,8 +1,7 @@
 // The verdict of one read and the exit status that goes with it.
 #include "DriveHealth.h"
 
-#include <cstring>
-
+#include "AtaSectors.h"
 #include "OvixSmartCore.h"
 #include "ToolDriveDatabase.h"
 
@@ -10,19 +9,19 @@ namespace ovix::cli {
 
 namespace {
 
+// A sector the read did not bring stays an all-zero record.
 template <typename Record>
-void CopySector(const std::optional<platform::AtaSector>& sector, Record& record) {
-  static_assert(sizeof(Record) == platform::kAtaSectorSize);
-  if (sector) std::memcpy(&record, sector->data(), sizeof record);
+Record RecordOf(const std::optional<platform::AtaSector>& sector) {
+  return sector ? platform::FromSector<Record>(*sector) : Record{};
 }
 
 }  // namespace
 
 SmartRecords RecordsOf(const drives::AtaReading& reading) {
   SmartRecords records;
-  CopySector(reading.Data, records.Data);
-  CopySector(reading.Thresholds, records.Limits);
-  CopySector(reading.ErrorLog, records.Log);
+  records.Data = RecordOf<OvixSmartReport>(reading.Data);
+  records.Limits = RecordOf<OvixSmartLimits>(reading.Thresholds);
+  records.Log = RecordOf<OvixSmartLog>(reading.ErrorLog);
   if (reading.StatusAnswer) records.Status = health::StatusAnswer{reading.StatusAnswer->lbaMid, reading.StatusAnswer->lbaHigh};
   return records;
 }

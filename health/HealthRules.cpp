@@ -5,15 +5,11 @@
 #include "DriveDatabase.h"
 #include "HealthReasonText.h"
 #include "OvixSmartHealth.h"
+#include "OvixSmartRecords.h"
 
 namespace ovix::health {
 
 namespace {
-
-constexpr std::uint8_t kPassedMid = 0x4F;
-constexpr std::uint8_t kPassedHigh = 0xC2;
-constexpr std::uint8_t kExceededMid = 0xF4;
-constexpr std::uint8_t kExceededHigh = 0x2C;
 
 constexpr std::uint8_t kFailureCounters[] = {5, 187, 196, 197, 198};
 // Above this a counter is vendor data packed around (or instead of) a count: the upper words of
@@ -61,8 +57,8 @@ void ThresholdReasons(const AttributeReading& attribute, std::vector<HealthReaso
 
 StatusVerdict ReadStatus(const std::optional<StatusAnswer>& answer) {
   if (!answer) return StatusVerdict::Unknown;
-  if (answer->LbaMid == kPassedMid && answer->LbaHigh == kPassedHigh) return StatusVerdict::Passed;
-  if (answer->LbaMid == kExceededMid && answer->LbaHigh == kExceededHigh) return StatusVerdict::ThresholdExceeded;
+  if (answer->LbaMid == kOvixSmartPassedMid && answer->LbaHigh == kOvixSmartPassedHigh) return StatusVerdict::Passed;
+  if (answer->LbaMid == kOvixSmartExceededMid && answer->LbaHigh == kOvixSmartExceededHigh) return StatusVerdict::ThresholdExceeded;
   return StatusVerdict::Unknown;
 }
 

@@ -165,7 +165,7 @@ void BuildDataAndThresholds(const Json& profile, AtaSector& data, AtaSector& thr
       ReadFields(list[i], place, {&kThresholdField, 1}, reinterpret_cast<std::uint8_t*>(&threshold));
       if (entry.Id == 0) continue;  // an empty slot stays all zero in both sectors
       threshold.Id = entry.Id;
-      std::memcpy(data.data() + offsetof(SmartDataSector, Attributes) + i * sizeof entry, &entry, sizeof entry);
+      std::memcpy(data.data() + offsetof(SmartDataSector, Values) + i * sizeof entry, &entry, sizeof entry);
       std::memcpy(thresholds.data() + offsetof(SmartThresholdSector, Thresholds) + i * sizeof threshold, &threshold,
                   sizeof threshold);
     }

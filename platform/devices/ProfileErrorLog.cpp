@@ -21,7 +21,7 @@ constexpr ProfileField kCommandFields[] = {
     {"lh", offsetof(ErrorLogCommand, LbaHigh), 1},
     {"dr", offsetof(ErrorLogCommand, Device), 1},
     {"cr", offsetof(ErrorLogCommand, Command), 1},
-    {"timestamp_ms", offsetof(ErrorLogCommand, TimestampMs), 4},
+    {"timestamp_ms", offsetof(ErrorLogCommand, Timestamp), 4},
 };
 
 constexpr ProfileField kErrorFields[] = {
@@ -33,7 +33,7 @@ constexpr ProfileField kErrorFields[] = {
     {"dr", offsetof(ErrorLogError, Device), 1},
     {"sr", offsetof(ErrorLogError, Status), 1},
     {"state", offsetof(ErrorLogError, State), 1},
-    {"hours", offsetof(ErrorLogError, LifeTimestampHours), 2},
+    {"hours", offsetof(ErrorLogError, LifeTimestamp), 2},
 };
 
 constexpr std::string_view kEntryKeys[] = {"commands", "error"};

@@ -63,22 +63,34 @@ TEST(WatchExec, FailuresAreDescribed) {
   }
 }
 
+// Whether the process whose pid the script wrote to the file still runs. A file the script never
+// wrote fails the test (its child never started, so nothing was shown) instead of ending it.
 bool Alive(const std::string& pidFile) {
-  const int pid = std::stoi(ReadFileBytes(pidFile));
-  return kill(pid, 0) == 0;
+  std::string text;
+  try {
+    text = ReadFileBytes(pidFile);
+  } catch (const std::exception&) {
+  }
+  if (text.find_first_of("0123456789") == std::string::npos) {
+    ADD_FAILURE() << pidFile << " was never written: the script's child did not start in time";
+    return false;
+  }
+  return kill(std::stoi(text), 0) == 0;
 }
 
 TEST(WatchExec, AHangingProgramIsStoppedWithEverythingItStarted) {
   TempDir dir;
   // The script waits for a child of its own; both must go.
   const std::string program = Script(dir, "hangs", "sleep 60 &\necho $! > \"$0.child\"\nwait\n");
-  const ExecRunner runner(program, 300ms, nullptr);
+  // Time enough for the script to start its child on a loaded machine.
+  const ExecRunner runner(program, 2s, nullptr);
   const auto start = std::chrono::steady_clock::now();
   const ExecOutcome outcome = runner.Run({});
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(outcome.Result, ExecOutcome::TimedOut);
+  EXPECT_EQ(DescribeOutcome(outcome, 2s), "ran longer than 2 s and was stopped");
   EXPECT_EQ(DescribeOutcome(outcome, 300ms), "ran longer than 300 ms and was stopped");
-  EXPECT_LT(took, 3s);
+  EXPECT_LT(took, 5s);
   // The grandchild was killed with the group; give the kernel a moment to reap it (init does).
   bool gone = false;
   for (int i = 0; i < 100 && !gone; ++i, std::this_thread::sleep_for(20ms)) gone = !Alive(program + ".child");
@@ -98,7 +110,7 @@ TEST(WatchExec, ProcessesThatLeftTheGroupEndWithTheProgram) {
   const Case kCases[] = {
       {"exits", "exit 0\n", 10s, ExecOutcome::Succeeded},
       {"fails", "exit 4\n", 10s, ExecOutcome::Failed},
-      {"hangs", "sleep 60\n", 1s, ExecOutcome::TimedOut},
+      {"hangs", "sleep 60\n", 3s, ExecOutcome::TimedOut},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.Name);

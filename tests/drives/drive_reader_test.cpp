@@ -28,7 +28,7 @@ std::string Profile(const std::string& serial, int temperature, const std::strin
 
 int TemperatureOf(const AtaReading& reading) {
   const auto data = platform::FromSector<platform::SmartDataSector>(*reading.Data);
-  return data.Attributes[0].Raw[0];
+  return data.Values[0].Raw[0];
 }
 
 int SelfTestCode(const AtaReading& reading) {
@@ -249,8 +249,8 @@ class ShiftingBackend : public platform::DeviceBackend {
         break;
       case platform::AtaRequest::SmartReadData: {
         platform::SmartDataSector data{};
-        data.Attributes[0].Id = 194;
-        data.Attributes[0].Raw[0] = disk.temperature;
+        data.Values[0].Id = 194;
+        data.Values[0].Raw[0] = disk.temperature;
         reply.sector = platform::ToSector(data);
         break;
       }

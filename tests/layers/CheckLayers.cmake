@@ -5,33 +5,36 @@
 cmake_minimum_required(VERSION 3.20)
 
 # Layer: its own folders, then the header folders it may include besides its own.
-set(layers framework oscalls backends drives drivedb component health nvme cli demo)
+set(layers records framework oscalls backends drives drivedb component health nvme cli demo)
+# The sector records stand on nothing; every layer that reads or builds a sector may use them.
+set(records_folders records/include)
+set(records_uses)
 set(framework_folders platform/vcl platform/vcl/windows)
 set(framework_uses)
 set(backends_folders platform/devices platform/devices/include platform/devices/windows)
-set(backends_uses)
+set(backends_uses records/include)
 set(oscalls_folders platform/winapi platform/winapi/include)
 # The drive core stands on the backends' seam and records.
 set(drives_folders drives drives/include)
-set(drives_uses platform/devices/include)
-set(oscalls_uses drives/include platform/devices/include)
+set(drives_uses platform/devices/include records/include)
+set(oscalls_uses drives/include platform/devices/include records/include)
 set(component_folders component component/include)
-set(component_uses platform/vcl platform/winapi/include)
+set(component_uses platform/vcl platform/winapi/include records/include)
 # The drive database stands on nothing of ours: model strings and attribute bytes in, knowledge out.
 set(drivedb_folders drivedb drivedb/include)
 set(drivedb_uses)
 set(health_folders health)
-set(health_uses component/include drivedb/include platform/vcl platform/winapi/include)
+set(health_uses component/include drivedb/include platform/vcl platform/winapi/include records/include)
 # The NVMe reader beside the component: the platform contract, and the page records it shares
 # with the backends.
 set(nvme_folders nvme nvme/include)
-set(nvme_uses platform/winapi/include platform/devices/include drives/include)
+set(nvme_uses platform/winapi/include platform/devices/include drives/include records/include)
 # The hosts: the public headers only.
 set(cli_folders cli cli/watch cli/windows cli/watch/windows)
 # They reach drives through the drive core; the OS-call layer is the component's alone.
-set(cli_uses component/include drivedb/include health nvme/include platform/vcl drives/include platform/devices/include)
+set(cli_uses component/include drivedb/include health nvme/include platform/vcl drives/include platform/devices/include records/include)
 set(demo_folders demo)
-set(demo_uses component/include platform/vcl platform/vcl/forms platform/winapi/include platform/winapi/shell)
+set(demo_uses component/include platform/vcl platform/vcl/forms platform/winapi/include platform/winapi/shell records/include)
 
 # Headers the build generates (the version header) are public ones of the component.
 set(generated_headers OvixSmartVersion.h)

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "DeviceBackend.h"
+#include "OvixSmartRecords.h"
 
 namespace ovix::platform {
 
@@ -25,10 +26,10 @@ constexpr std::uint8_t kSmartReturnStatus = 0xDA;
 
 // LBA Mid/High of every SMART command, and of a RETURN STATUS answer that finds no threshold
 // exceeded; the swapped pair says that one is.
-constexpr std::uint8_t kSmartSignatureMid = 0x4F;
-constexpr std::uint8_t kSmartSignatureHigh = 0xC2;
-constexpr std::uint8_t kSmartExceededMid = 0xF4;
-constexpr std::uint8_t kSmartExceededHigh = 0x2C;
+constexpr std::uint8_t kSmartSignatureMid = kOvixSmartPassedMid;
+constexpr std::uint8_t kSmartSignatureHigh = kOvixSmartPassedHigh;
+constexpr std::uint8_t kSmartExceededMid = kOvixSmartExceededMid;
+constexpr std::uint8_t kSmartExceededHigh = kOvixSmartExceededHigh;
 
 constexpr std::uint8_t kSummaryErrorLogAddress = 0x01;
 

@@ -91,15 +91,15 @@ TEST_F(AtaRequests, DataAndThresholdSectorsAreBuiltFromTheFields) {
   ASSERT_TRUE(dataCall.ok);
   const auto data = platform::FromSector<platform::SmartDataSector>(dataCall.Sector());
   EXPECT_EQ(+data.Revision, 16);
-  EXPECT_EQ(data.Attributes[0].Id, 5);
-  EXPECT_EQ(+data.Attributes[0].Flags, 51);
-  EXPECT_EQ(data.Attributes[0].Value, 100);
-  EXPECT_EQ(data.Attributes[0].Worst, 99);
-  for (BYTE raw : data.Attributes[0].Raw) EXPECT_EQ(raw, 0xFF);
+  EXPECT_EQ(data.Values[0].Id, 5);
+  EXPECT_EQ(+data.Values[0].Flags, 51);
+  EXPECT_EQ(data.Values[0].Value, 100);
+  EXPECT_EQ(data.Values[0].Worst, 99);
+  for (BYTE raw : data.Values[0].Raw) EXPECT_EQ(raw, 0xFF);
   const platform::SmartAttributeEntry empty{};
-  EXPECT_EQ(std::memcmp(&data.Attributes[1], &empty, sizeof empty), 0);  // id 0 leaves the slot empty
-  EXPECT_EQ(data.Attributes[2].Id, 194);
-  EXPECT_EQ(data.Attributes[2].Raw[0], 40);
+  EXPECT_EQ(std::memcmp(&data.Values[1], &empty, sizeof empty), 0);  // id 0 leaves the slot empty
+  EXPECT_EQ(data.Values[2].Id, 194);
+  EXPECT_EQ(data.Values[2].Raw[0], 40);
   EXPECT_EQ(data.OfflineStatus, 130);
   EXPECT_EQ(data.SelfTestStatus, 37);
   EXPECT_EQ(+data.OfflineTime, 9480);
@@ -134,17 +134,17 @@ TEST_F(AtaRequests, ErrorLogHoldsTheEntriesOldestFirstWithTheIndexOnTheLast) {
   EXPECT_EQ(log.Index, 2);
   EXPECT_EQ(+log.DeviceErrorCount, 7);
   EXPECT_EQ(log.Entries[0].Commands[0].Command, 200);
-  EXPECT_EQ(+log.Entries[0].Commands[0].TimestampMs, 4294967295u);
+  EXPECT_EQ(+log.Entries[0].Commands[0].Timestamp, 4294967295u);
   const platform::ErrorLogCommand& second = log.Entries[0].Commands[1];
   EXPECT_EQ((std::vector<int>{second.DeviceControl, second.Features, second.SectorCount, second.LbaLow, second.LbaMid,
                               second.LbaHigh, second.Device, second.Command}),
             (std::vector<int>{1, 2, 3, 4, 5, 6, 224, 37}));
-  EXPECT_EQ(+second.TimestampMs, 1234567u);
+  EXPECT_EQ(+second.Timestamp, 1234567u);
   const platform::ErrorLogError& error = log.Entries[0].Error;
   EXPECT_EQ((std::vector<int>{error.Error, error.SectorCount, error.LbaLow, error.LbaMid, error.LbaHigh, error.Device,
                               error.Status, error.State}),
             (std::vector<int>{64, 8, 9, 10, 11, 224, 81, 3}));
-  EXPECT_EQ(+error.LifeTimestampHours, 65535);
+  EXPECT_EQ(+error.LifeTimestamp, 65535);
   EXPECT_EQ(log.Entries[1].Error.Error, 132);
   EXPECT_EQ(log.Entries[2].Error.Error, 0);
   EXPECT_TRUE(platform::ChecksumHolds(call.Sector()));

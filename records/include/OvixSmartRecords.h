@@ -1,5 +1,6 @@
 // The S.M.A.R.T. sectors exactly as a drive returns them: the data sector with its 30 attribute
-// entries, the threshold sector, and the summary error log. Little-endian, byte-packed.
+// entries, the threshold sector, and the summary error log. Little-endian, byte-packed. The one
+// definition: the component and its hosts read them, the drive backends build and carry them.
 #pragma once
 
 #include <bit>
@@ -18,6 +19,13 @@ constexpr std::uint8_t kOvixConveyanceSelfTestSupported = 0x20;
 constexpr std::uint8_t kOvixSelectiveSelfTestSupported = 0x40;
 // OvixSmartReport::ErrorLogCapability bit: the drive keeps an error log.
 constexpr std::uint8_t kOvixErrorLoggingSupported = 0x01;
+
+// The registers a drive returns for SMART RETURN STATUS (LBA Mid/High, the old Cylinder Low/High):
+// 4Fh/C2h when no threshold is exceeded, F4h/2Ch when one is.
+constexpr std::uint8_t kOvixSmartPassedMid = 0x4F;
+constexpr std::uint8_t kOvixSmartPassedHigh = 0xC2;
+constexpr std::uint8_t kOvixSmartExceededMid = 0xF4;
+constexpr std::uint8_t kOvixSmartExceededHigh = 0x2C;
 
 #pragma pack(push, 1)
 
