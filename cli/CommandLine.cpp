@@ -66,6 +66,8 @@ const CLI::Validator kPollInterval(
       try {
         const double seconds = std::stod(text);
         return seconds >= 1 && seconds <= 86400 ? std::string() : std::string("must be 1 to 86400 seconds");
+      } catch (const std::out_of_range&) {
+        return std::string("must be 1 to 86400 seconds");  // a number, beyond what a double holds
       } catch (const std::exception&) {
         return "not a number: " + text;
       }
@@ -77,6 +79,8 @@ const CLI::Validator kStallTimeout(
         const double seconds = std::stod(text);
         return seconds >= 0 && seconds <= 31536000 ? std::string()
                                                    : std::string("must be 0 (no limit) to 31536000 seconds");
+      } catch (const std::out_of_range&) {
+        return std::string("must be 0 (no limit) to 31536000 seconds");
       } catch (const std::exception&) {
         return "not a number: " + text;
       }
@@ -92,17 +96,22 @@ const CLI::Validator kDriveFolder(
     },
     "DIR");
 
-// Whole seconds from `least` to `most`.
+// Whole seconds from `least` to `most`; a whole number too large for a long long is out of that
+// range as well.
 CLI::Validator WholeSeconds(long long least, long long most) {
   return CLI::Validator(
       [least, most](std::string& text) {
+        const std::string range = "must be " + std::to_string(least) + " to " + std::to_string(most) + " seconds";
         try {
           std::size_t used = 0;
           const long long seconds = std::stoll(text, &used);
           if (used != text.size()) return "not a whole number of seconds: " + text;
-          return seconds >= least && seconds <= most
-                     ? std::string()
-                     : "must be " + std::to_string(least) + " to " + std::to_string(most) + " seconds";
+          return seconds >= least && seconds <= most ? std::string() : range;
+        } catch (const std::out_of_range&) {
+          const std::size_t digits = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+          return text.find_first_not_of("0123456789", digits) == std::string::npos
+                     ? range
+                     : "not a whole number of seconds: " + text;
         } catch (const std::exception&) {
           return "not a whole number of seconds: " + text;
         }
@@ -119,6 +128,8 @@ const CLI::Validator kExecTimeout(
       try {
         const double seconds = std::stod(text);
         return seconds > 0 && seconds <= 86400 ? std::string() : std::string("must be more than 0, at most 86400 seconds");
+      } catch (const std::out_of_range&) {
+        return std::string("must be more than 0, at most 86400 seconds");
       } catch (const std::exception&) {
         return "not a number: " + text;
       }
@@ -186,11 +197,12 @@ std::vector<std::string> MessageLines(const std::string& text) {
   return lines;
 }
 
-// The options before the command, as the main help lists them, for the foot of each command's
-// help; the exit statuses stay in the main help and the man page.
+// The global options, as the main help lists them, for the foot of each command's help (the
+// command passes what it does not know on to them, so they may follow it too); the exit statuses
+// stay in the main help and the man page.
 std::string GlobalOptionsFooter(const CLI::App& app) {
   const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
-  std::string text = "Global options (before the command):\n";
+  std::string text = "Global options (before or after the command):\n";
   for (const CLI::Option* option : app.get_options()) {
     const std::string name = option->get_name();
     if (name == "--help" || name == "--version") continue;

@@ -1,5 +1,6 @@
 // The demo program's entry point: checks its arguments, chooses the drives, then starts the
 // application with its main window.
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,30 @@ int ApplyArguments(int argc, char* argv[], const std::string& executable, DemoOp
 
 void PrintError(const std::string& message) { std::cerr << kProgram << ": " << message << '\n'; }
 
+constexpr char kNoDisplay[] = "no display found: the window needs a graphical session";
+
+// The displays the environment names, for the message when none of them answers.
+std::string NamedDisplays() {
+  std::string named;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    named += (named.empty() ? "" : " or ") + std::string(variable) + "=" + value;
+  }
+  return named;
+}
+
+// A display is named, but the toolkit could not start on it (no server answers there, or it
+// refuses us; the toolkit's own lines before this one say which): said as a missing display is,
+// and the program ends with the same status. The arguments are not checked here, since the
+// toolkit has not taken all of its own options out of them yet.
+int ReportUnreachableDisplay(const std::string&) {
+  const std::string named = NamedDisplays();
+  PrintError(std::string(kNoDisplay) +
+             (named.empty() ? " (the toolkit's platform could not start)" : " (cannot connect to " + named + ")"));
+  return kStartupError;
+}
+
 // On a desktop the user may not see the terminal, so the message also goes to a box.
 void ReportStartupError(const std::string& message) {
   PrintError(message);
@@ -83,11 +108,12 @@ int main(int argc, char* argv[]) {
   if (!application.DisplayAvailable()) {
     const int status = ApplyArguments(argc, argv, executable, options, PrintError);
     if (status >= 0) return status;
-    PrintError("no display found: the window needs a graphical session (DISPLAY or WAYLAND_DISPLAY is not set)");
+    PrintError(std::string(kNoDisplay) + " (DISPLAY or WAYLAND_DISPLAY is not set)");
     return kStartupError;
   }
   try {
     Application->SetTitle("OvixSmart demo");
+    Application->SetOnStartFailure(ReportUnreachableDisplay);
     Application->Initialize();
     // The toolkit has taken its own options out of argv by now.
     const int status = ApplyArguments(argc, argv, executable, options, ReportStartupError);

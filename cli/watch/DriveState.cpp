@@ -93,6 +93,11 @@ bool ApplyLine(const std::vector<std::string_view> &w, DriveState &state) {
     if (level) state.Level = *level;
     return level.has_value();
   }
+  if (key == "read-level" && n == 2) {
+    const std::optional<WatchLevel> level = LevelNamed(std::string(w[1]));
+    if (level) state.LastReadLevel = *level;
+    return level.has_value();
+  }
   if (key == "counter" && n == 3) {
     unsigned id = 0;
     std::uint64_t raw = 0;
@@ -170,6 +175,8 @@ std::string FormatDriveState(const DriveState &state) {
   out << "present " << (state.Present ? 1 : 0) << '\n';
   out << "readable " << (state.Readable ? 1 : 0) << '\n';
   out << "level " << LevelName(state.Level) << '\n';
+  // Written only where it differs (the drive is unreadable or gone), so older files read the same.
+  if (state.LastReadLevel != state.Level) out << "read-level " << LevelName(state.LastReadLevel) << '\n';
   for (const auto &[id, raw] : state.Counters) out << "counter " << int{id} << ' ' << raw << '\n';
   for (const std::uint8_t id : state.AtThreshold) out << "threshold " << int{id} << '\n';
   out << "selftest-code " << int{state.SelfTestCode} << '\n';
@@ -196,13 +203,19 @@ std::optional<DriveState> ParseDriveState(const std::string &text, std::string &
   }
   DriveState state;
   int number = 1;
+  bool readLevelGiven = false;
   while (std::getline(in, line)) {
     ++number;
     if (line == kEnd) {
-      if (in.peek() == std::char_traits<char>::eof()) return state;
+      if (in.peek() == std::char_traits<char>::eof()) {
+        // A file without the line is of a drive read last time (or of an older version).
+        if (!readLevelGiven) state.LastReadLevel = state.Level;
+        return state;
+      }
       problem = "text after the end line";
       return std::nullopt;
     }
+    readLevelGiven = readLevelGiven || line.starts_with("read-level ");
     if (!ApplyLine(Words(line), state)) {
       problem = "line " + std::to_string(number) + " cannot be read";
       return std::nullopt;

@@ -27,7 +27,10 @@ struct DriveState {
   std::string Name;  // an NVMe drive's name; empty for an ATA drive
   bool Present = false;
   bool Readable = false;
-  WatchLevel Level = WatchLevel::Unknown;
+  WatchLevel Level = WatchLevel::Unknown;  // unknown while unreadable
+  // The level of its last read (unknown: never read), kept while it is unreadable or gone, so
+  // that its return is compared with the drive as it was.
+  WatchLevel LastReadLevel = WatchLevel::Unknown;
   std::map<std::uint8_t, std::uint64_t> Counters;  // ID -> raw; 0: logged errors
   std::set<std::uint8_t> AtThreshold;
   std::uint8_t SelfTestCode = 0;

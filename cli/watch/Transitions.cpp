@@ -114,7 +114,8 @@ DriveState StateFrom(const DriveObservation &seen, const std::optional<DriveStat
   next.PowerMode = seen.Power == "unknown" ? std::string() : seen.Power;
   next.ReadSkipped = false;
   next.Level = seen.Readable ? seen.Level : WatchLevel::Unknown;
-  if (!seen.Readable) return next;  // counters and tests stay as last read
+  if (!seen.Readable) return next;  // its last read level, counters and tests stay as last read
+  next.LastReadLevel = seen.Level;
   next.Counters.clear();
   for (const CounterReading &counter : seen.Counters) next.Counters[counter.Id] = counter.Raw;
   next.AtThreshold.clear();
@@ -146,9 +147,10 @@ std::string Transition::Message() const {
 
 Assessment AssessDrive(const std::optional<DriveState> &previous, const DriveObservation &seen, EpochSeconds now,
                        const AssessmentRules &rules) {
-  Assessment result{StateFrom(seen, previous), std::nullopt};
+  Assessment result{StateFrom(seen, previous), {}};
   const WatchLevel level = result.Next.Level;
   std::vector<Reason> reasons;
+  std::optional<WatchLevel> previousLevel;
 
   if (!previous) {
     if (!seen.Readable) {
@@ -159,49 +161,55 @@ Assessment AssessDrive(const std::optional<DriveState> &previous, const DriveObs
                          std::string("first seen, ") + LevelName(level) + JoinVerdict(seen)});
       if (!good) AddThresholdCrossings(DriveState{}, seen, reasons);
     }
+  } else if (!seen.Readable) {
+    previousLevel = previous->Level;
+    // Found again but not answering: that it cannot be read matters more than that it is back.
+    if (!previous->Present) reasons.push_back({WatchEvent::Returned, kPriorityInfo, true, "back again"});
+    if (previous->Readable || !previous->Present) {
+      reasons.push_back({WatchEvent::Unreadable, kPriorityError, true, "cannot be read"});
+    }
   } else {
     // A drive that went away may first be listed but unreadable (an NVMe controller being
-    // removed), be dropped from the list, or both; either way its return is one event.
-    if (!previous->Present) {
-      reasons.push_back({WatchEvent::Returned, kPriorityInfo, true, "back again"});
-    } else if (!previous->Readable && seen.Readable) {
-      reasons.push_back({WatchEvent::Returned, kPriorityInfo, true, "readable again"});
+    // removed), be dropped from the list, or both; either way its return is one event, and what
+    // changed meanwhile is compared with the drive as it was last read.
+    const bool back = !previous->Present || !previous->Readable;
+    previousLevel = back ? previous->LastReadLevel : previous->Level;
+    if (back) {
+      const Reason returned{WatchEvent::Returned, kPriorityInfo, true,
+                            previous->Present ? "readable again" : "back again"};
+      result.Changes.push_back(Combine({returned}, level, previousLevel));
     }
-    if (!seen.Readable) {
-      if (previous->Readable || !previous->Present) {
-        reasons.push_back({WatchEvent::Unreadable, kPriorityError, true, "cannot be read"});
-      }
-    } else {
-      if (level != previous->Level) {
-        reasons.push_back(
-            {WatchEvent::Level, LevelPriority(level), true,
-             std::string("level ") + LevelName(previous->Level) + " -> " + LevelName(level) + JoinVerdict(seen)});
-      }
-      AddThresholdCrossings(*previous, seen, reasons);
-      AddCounterGrowth(*previous, seen, reasons);
-      AddSelfTestResult(*previous, seen, reasons);
+    if (level != *previousLevel) {
+      reasons.push_back({WatchEvent::Level, LevelPriority(level), true,
+                         std::string("level ") + LevelName(*previousLevel) + " -> " + LevelName(level) +
+                             JoinVerdict(seen)});
     }
-    const bool alerting = std::any_of(reasons.begin(), reasons.end(), [](const Reason &r) { return r.Alert; });
+    AddThresholdCrossings(*previous, seen, reasons);
+    AddCounterGrowth(*previous, seen, reasons);
+    AddSelfTestResult(*previous, seen, reasons);
+  }
+  if (previous) {
+    const bool alerting = !result.Changes.empty() ||
+                          std::any_of(reasons.begin(), reasons.end(), [](const Reason &r) { return r.Alert; });
     if (!alerting && level == WatchLevel::Bad && rules.RemindSeconds > 0 &&
         now - previous->LastAlert >= rules.RemindSeconds) {
       reasons.push_back({WatchEvent::Reminder, kPriorityError, true, "still bad" + JoinVerdict(seen)});
     }
   }
 
-  if (reasons.empty()) return result;
-  std::optional<WatchLevel> previousLevel;
-  if (previous) previousLevel = previous->Level;
-  result.Change = Combine(std::move(reasons), level, previousLevel);
-  if (result.Change->Alert) result.Next.LastAlert = now;
+  if (!reasons.empty()) result.Changes.push_back(Combine(std::move(reasons), level, previousLevel));
+  const bool alerted =
+      std::any_of(result.Changes.begin(), result.Changes.end(), [](const Transition &t) { return t.Alert; });
+  if (alerted) result.Next.LastAlert = now;
   return result;
 }
 
 Assessment AssessMissing(const DriveState &previous, EpochSeconds now) {
-  Assessment result{previous, std::nullopt};
+  Assessment result{previous, {}};
   result.Next.Present = false;
   result.Next.LastAlert = now;
-  result.Change = Combine({{WatchEvent::Disappeared, kPriorityWarning, true, "gone: discovery no longer finds it"}},
-                          previous.Level, previous.Level);
+  const Reason gone{WatchEvent::Disappeared, kPriorityWarning, true, "gone: discovery no longer finds it"};
+  result.Changes.push_back(Combine({gone}, previous.Level, previous.Level));
   return result;
 }
 

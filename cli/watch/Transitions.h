@@ -14,9 +14,9 @@ namespace ovix::cli {
 
 // Ordered by importance: a transition with several reasons is named after the
 // first of them.
-// A drive that comes back (found again, or readable again) is named `Returned`
-// before whatever else changed, so that a hook keyed on it sees every return
-// however the system showed the drive's absence.
+// A drive that comes back (found again, or readable again) is `Returned` however
+// the system showed the drive's absence, and whatever changed while it was away
+// follows as a transition of its own, so that a hook keyed on either sees it.
 enum class WatchEvent {
   Disappeared,
   Unreadable,
@@ -45,8 +45,8 @@ struct Reason {
   std::string Text;
 };
 
-// Everything that changed for one drive in one round, as one log line and at
-// most one program call.
+// What changed for one drive in one round, as one log line and at most one
+// program call (a drive that comes back changed gives two of them).
 struct Transition {
   WatchEvent Event = WatchEvent::Level;  // of the most important reason
   int Priority = kPriorityInfo;          // the most severe of the reasons
@@ -59,7 +59,9 @@ struct Transition {
 
 struct Assessment {
   DriveState Next;
-  std::optional<Transition> Change;
+  // In the order they are reported: at most one, but two for a drive that comes
+  // back changed (`Returned`, then what a drive that stayed would have raised).
+  std::vector<Transition> Changes;
 };
 
 struct AssessmentRules {

@@ -199,7 +199,7 @@ void Watcher::HandleDrive(ToolDrives &session, const DriveObservation &seen, Epo
   }
 
   Assessment assessment = AssessDrive(previous, seen, now, settings_.Rules);
-  if (assessment.Change) Report(assessment.Next, *assessment.Change);
+  for (const Transition &change : assessment.Changes) Report(assessment.Next, change);
   if (seen.Readable && !settings_.SelfTests.empty()) PlanSelfTests(session, seen, assessment.Next, now);
   if (!previous || assessment.Next != *previous) Commit(key, assessment.Next);
 }
@@ -231,7 +231,7 @@ void Watcher::HandleMissing(const std::set<std::string> &seenKeys, EpochSeconds 
       continue;
     }
     Assessment assessment = AssessMissing(states_[key], now);
-    Report(assessment.Next, *assessment.Change);
+    for (const Transition &change : assessment.Changes) Report(assessment.Next, change);
     Commit(key, assessment.Next);
   }
 }

@@ -2,7 +2,10 @@
 // the exit status that goes with it.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "OvixSmartVersion.h"
+#include "TestDrives.h"
 #include "ToolRunner.h"
 
 namespace ovix::testing {
@@ -67,13 +70,58 @@ TEST(GoldenOutput, CommandHelpShowsTheGlobalOptionsAndNotTheExitStatuses) {
     SCOPED_TRACE(command);
     const ToolRun run = RunOvixSmart({command, "--help"});
     EXPECT_EQ(run.Status, 0);
-    const std::size_t global = run.Out.find("\nGlobal options (before the command):\n");
+    const std::size_t global = run.Out.find("\nGlobal options (before or after the command):\n");
     ASSERT_NE(global, std::string::npos) << run.Out;
     for (const char* option : {"--sample", "--drives", "-d,--drive", "--warning-limit", "--trace"}) {
       EXPECT_NE(run.Out.find(option, global), std::string::npos) << option;
     }
     EXPECT_EQ(run.Out.find("Exit status:"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("Exit statuses: ovixsmart --help, or man ovixsmart.\n"), std::string::npos);
+  }
+}
+
+// What each command's help says of the global options holds: placed after the command (also after
+// its own options and arguments) they do what they do before it.
+TEST(GoldenOutput, GlobalOptionsAfterTheCommandDoTheSame) {
+  struct Case {
+    std::vector<std::string> Command;  // the command with its own options and arguments
+    std::vector<std::string> Global;
+  };
+  const std::vector<std::string> kSample = {"--sample", "-d", "1", "--warning-limit", "100", "--power-mode", "never"};
+  const Case kCases[] = {
+      {{"list", "--json"}, {"--sample", "--trace"}},
+      {{"show", "--json"}, kSample},
+      {{"show"}, {"--sample", "--drive", "nvme1"}},
+      {{"report", "-o", "-"}, kSample},
+      {{"csv"}, kSample},
+      {{"selftest", "short"}, {"--sample", "-d", "3", "--trace"}},
+      {{"selftest-status", "--interval", "2"}, {"--sample", "-d", "3"}},
+      {{"metrics"}, {"--sample", "--warning-limit", "100"}},
+      {{"track", "--state-dir", "{state}"}, kSample},
+      {{"watch", "--once", "--state-dir", "{state}"}, {"--sample", "--warning-limit", "100"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Command.front());
+    const auto run = [&](bool globalFirst) {
+      TempDir state;  // each run starts without remembered values
+      std::vector<std::string> command = c.Command;
+      for (std::string& argument : command) {
+        if (argument == "{state}") argument = state.Path();
+      }
+      std::vector<std::string> arguments = globalFirst ? c.Global : command;
+      const std::vector<std::string>& rest = globalFirst ? command : c.Global;
+      arguments.insert(arguments.end(), rest.begin(), rest.end());
+      ToolRun result = RunOvixSmart(arguments);
+      // A report names the time it was made.
+      result.Out = std::regex_replace(result.Out, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d(:\d\d)?)"), "<time>");
+      return result;
+    };
+    const ToolRun before = run(true);
+    const ToolRun after = run(false);
+    EXPECT_NE(before.Status, 1) << before.Err;
+    EXPECT_EQ(after.Status, before.Status) << after.Err;
+    EXPECT_EQ(after.Out, before.Out);
+    EXPECT_EQ(after.Err, before.Err);
   }
 }
 

@@ -116,7 +116,38 @@ TEST(WatchRounds, TransitionsOfDrivesRewrittenBetweenRounds) {
   b.Unreadable = false;
   watch.Put("1.json", b);
   watch.Round();
-  ExpectLog(watch, {"^<6>" + driveB + "readable again; level unknown -> good$"});
+  ExpectLog(watch, {"^<6>" + driveB + "readable again$"});
+
+  // Gone good, back bad: its return, then the level change it would have raised had it stayed,
+  // each a line and a call of its own; its state file keeps the level it was last read with
+  // while it is away.
+  watch.Remove("1.json");
+  watch.Round();
+  ExpectLog(watch, {"^<4>" + driveB + "gone"});
+  b.Unreadable = true;
+  watch.Put("1.json", b);
+  watch.Round();
+  ExpectLog(watch, {"^<3>" + driveB + "cannot be read; back again$"});
+  const std::string stateB = watch.StateFolder() + "/SERIAL-B.state";
+  EXPECT_NE(ReadFileBytes(stateB).find("\nlevel unknown\nread-level good\n"), std::string::npos)
+      << ReadFileBytes(stateB);
+  b.Unreadable = false;
+  b.Reallocated = 900;
+  b.ReallocatedValue = 30;
+  watch.Put("1.json", b);
+  watch.Round();
+  ExpectLog(watch, {"^<6>" + driveB + "readable again$",
+                    "^<3>" + driveB +
+                        "level good -> bad: .*; Reallocated Sector Count \\(5\\) at or below its threshold: 30 <= 36; "
+                        "Reallocated Sector Count \\(5\\) grew 0 -> 900$"});
+  EXPECT_NE(ReadFileBytes(stateB).find("\nreadable 1\nlevel bad\ncounter "), std::string::npos)
+      << ReadFileBytes(stateB);
+  watch.Remove("1.json");
+  watch.Round();
+  ExpectLog(watch, {"^<4>" + driveB + "gone"});
+  watch.Put("1.json", b);
+  watch.Round();
+  ExpectLog(watch, {"^<6>" + driveB + "back again$"});  // back as bad as it went
 
   if (!runsPrograms) return;
   EXPECT_EQ(Lines(ReadFileBytes(calls)), (std::vector<std::string>{
@@ -126,26 +157,54 @@ TEST(WatchRounds, TransitionsOfDrivesRewrittenBetweenRounds) {
                                              "disappeared 1 SERIAL-B good good",
                                              "returned 1 SERIAL-B good good",
                                              "unreadable 1 SERIAL-B unknown good",
-                                             "returned 1 SERIAL-B good unknown",
+                                             "returned 1 SERIAL-B good good",
+                                             "disappeared 1 SERIAL-B good good",
+                                             "unreadable 1 SERIAL-B unknown good",
+                                             "returned 1 SERIAL-B bad good",
+                                             "level 1 SERIAL-B bad good",
+                                             "disappeared 1 SERIAL-B bad bad",
+                                             "returned 1 SERIAL-B bad bad",
                                          }));
 }
 
 // A hot-unplugged NVMe controller that comes back is `returned` however the kernel showed it gone:
 // dropped from the list at once (Linux 6.1), listed but unreadable and then dropped (6.12), or
-// listed but unreadable until it answers again.
+// listed but unreadable until it answers again. Its level is compared with the one it had before
+// it went away: a change is its own event after the return.
 TEST(WatchRounds, AnNvmeControllerBackAfterAnUnplugIsReturnedWhateverTheWayItWent) {
   const std::string healthy = R"({"kind": "nvme", "model": "NV DISK", "serial": "HOT1"})";
   const std::string unopenable = R"({"kind": "nvme", "model": "NV DISK", "serial": "HOT1", "fail": ["open"]})";
-  const std::string drive = R"(^<6>nvme0 \(NV DISK, serial HOT1\): )";
+  const std::string degraded = R"({"kind": "nvme", "model": "NV DISK", "serial": "HOT1", "health": {"critical_warning": 4}})";
+  const std::string drive = R"(nvme0 \(NV DISK, serial HOT1\): )";
   struct Shape {
     const char* Name;
     std::vector<const std::string*> Away;  // the profile of each round while it is away; null: not listed
-    std::string Back;                      // the log line of its return
+    const std::string* Back;               // the profile it comes back with
+    std::vector<std::string> Log;          // the log lines of its return
+    std::vector<std::string> Calls;        // the program's calls for it: event, level, previous level
   };
   const Shape kShapes[] = {
-      {"dropped from the list", {nullptr}, drive + "back again$"},
-      {"unreadable, then dropped", {&unopenable, nullptr}, drive + "back again; level unknown -> good$"},
-      {"unreadable until it answers", {&unopenable, &unopenable}, drive + "readable again; level unknown -> good$"},
+      {"dropped from the list", {nullptr}, &healthy, {"^<6>" + drive + "back again$"}, {"returned good good"}},
+      {"unreadable, then dropped",
+       {&unopenable, nullptr},
+       &healthy,
+       {"^<6>" + drive + "back again$"},
+       {"returned good good"}},
+      {"unreadable until it answers",
+       {&unopenable, &unopenable},
+       &healthy,
+       {"^<6>" + drive + "readable again$"},
+       {"returned good good"}},
+      {"unreadable, then dropped, back degraded",
+       {&unopenable, nullptr},
+       &degraded,
+       {"^<6>" + drive + "back again$", "^<3>" + drive + "level good -> bad: "},
+       {"returned bad good", "level bad good"}},
+      {"unreadable until it answers degraded",
+       {&unopenable},
+       &degraded,
+       {"^<6>" + drive + "readable again$", "^<3>" + drive + "level good -> bad: "},
+       {"returned bad good", "level bad good"}},
   };
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.Name);
@@ -154,13 +213,14 @@ TEST(WatchRounds, AnNvmeControllerBackAfterAnUnplugIsReturnedWhateverTheWayItWen
 #ifdef _WIN32
     const std::string program;
 #else
-    const std::string program = Script(scripts, "record", "echo \"$OVIXSMART_EVENT\" >> " + calls + "\n");
+    const std::string program = Script(
+        scripts, "record", "echo \"$OVIXSMART_EVENT $OVIXSMART_LEVEL $OVIXSMART_PREVIOUS_LEVEL\" >> " + calls + "\n");
 #endif
     WatchHarness watch(kMonday, Every30Minutes(), program);
     watch.PutProfile("0.json", healthy);
     watch.Start();
     watch.Round();
-    ExpectLog(watch, {drive + "first seen, good$"});
+    ExpectLog(watch, {"^<6>" + drive + "first seen, good$"});
     for (const std::string* away : shape.Away) {
       if (away == nullptr) {
         watch.Remove("0.json");
@@ -170,11 +230,14 @@ TEST(WatchRounds, AnNvmeControllerBackAfterAnUnplugIsReturnedWhateverTheWayItWen
       watch.Round();
       watch.TakeLog();
     }
-    watch.PutProfile("0.json", healthy);
+    const std::size_t callsWhileAway = program.empty() ? 0 : Lines(ReadFileBytes(calls)).size();
+    watch.PutProfile("0.json", *shape.Back);
     watch.Round();
-    ExpectLog(watch, {shape.Back});
+    ExpectLog(watch, shape.Log);
     if (!program.empty()) {
-      EXPECT_EQ(Lines(ReadFileBytes(calls)).back(), "returned");
+      const std::vector<std::string> all = Lines(ReadFileBytes(calls));
+      EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(callsWhileAway), all.end()),
+                shape.Calls);
     }
   }
 }

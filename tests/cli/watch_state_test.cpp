@@ -44,6 +44,32 @@ TEST(WatchStateFile, RoundTripsEveryField) {
   EXPECT_EQ(*back, state);
 }
 
+// The level a drive was last read with is written only while it differs from its level (the drive
+// is unreadable or gone); a file without it is of a drive read with the level it names.
+TEST(WatchStateFile, TheLastReadLevelOutlivesAnAbsence) {
+  DriveState away = FullState();
+  away.Readable = false;
+  away.Level = WatchLevel::Unknown;
+  away.LastReadLevel = WatchLevel::Bad;
+  const std::string text = FormatDriveState(away);
+  EXPECT_NE(text.find("\nlevel unknown\nread-level bad\n"), std::string::npos) << text;
+  std::string problem;
+  const std::optional<DriveState> back = ParseDriveState(text, problem);
+  ASSERT_TRUE(back) << problem;
+  EXPECT_EQ(*back, away);
+
+  DriveState read = FullState();
+  read.LastReadLevel = read.Level;
+  const std::string readText = FormatDriveState(read);
+  EXPECT_EQ(readText.find("read-level"), std::string::npos) << readText;
+  const std::optional<DriveState> readBack = ParseDriveState(readText, problem);
+  ASSERT_TRUE(readBack) << problem;
+  EXPECT_EQ(readBack->LastReadLevel, WatchLevel::Caution);
+
+  EXPECT_FALSE(ParseDriveState(std::string(text).replace(text.find("read-level bad"), 14, "read-level"), problem));
+  EXPECT_NE(problem.find("line 8 cannot be read"), std::string::npos) << problem;
+}
+
 TEST(WatchStateFile, HostileTextStaysOneValue) {
   DriveState state = FullState();
   state.Serial = std::string("a b\nlevel bad\r%41\0z", 19);

@@ -1,5 +1,6 @@
 // Transition rules as a table of rounds over one drive: each row is what the round saw, and what
-// watch must say about it (event, priority, whether the program runs) or that it stays quiet.
+// watch must say about it (event, priority, whether the program runs; for a drive that comes back
+// changed, a second transition) or that it stays quiet.
 #include <gtest/gtest.h>
 
 #include "Transitions.h"
@@ -23,12 +24,14 @@ struct Expected {
   int Priority = 0;
   bool Alert = false;
   const char* Text = "";  // a part of the message
+  const char* PreviousLevel = nullptr;  // checked when given
 };
 
 struct Round {
   const char* Name;
   Seen Drive;
   Expected Says;
+  Expected Then = {};  // the transition after the first, if any
 };
 
 DriveObservation Observe(const Seen& seen) {
@@ -45,6 +48,21 @@ DriveObservation Observe(const Seen& seen) {
   return o;
 }
 
+// The transition at `index` of a round's, or that there is none.
+void ExpectTransition(const std::vector<Transition>& changes, std::size_t index, const Expected& says) {
+  ASSERT_EQ(index >= changes.size(), says.Quiet)
+      << "transition " << index << ": " << (index < changes.size() ? changes[index].Message() : std::string("none"));
+  if (says.Quiet) return;
+  const Transition& change = changes[index];
+  EXPECT_EQ(EventName(change.Event), std::string(EventName(says.Event)));
+  EXPECT_EQ(change.Priority, says.Priority);
+  EXPECT_EQ(change.Alert, says.Alert);
+  EXPECT_NE(change.Message().find(says.Text), std::string::npos) << change.Message();
+  if (says.PreviousLevel != nullptr) {
+    EXPECT_EQ(change.PreviousLevel ? LevelName(*change.PreviousLevel) : "none", std::string(says.PreviousLevel));
+  }
+}
+
 void Play(const std::vector<Round>& rounds, EpochSeconds remind = 0, std::optional<DriveState> state = std::nullopt) {
   EpochSeconds now = 1000;
   for (const Round& round : rounds) {
@@ -52,14 +70,9 @@ void Play(const std::vector<Round>& rounds, EpochSeconds remind = 0, std::option
     now += 1800;
     const Assessment result =
         round.Drive.Present ? AssessDrive(state, Observe(round.Drive), now, {remind}) : AssessMissing(*state, now);
-    ASSERT_EQ(!result.Change.has_value(), round.Says.Quiet)
-        << (result.Change ? result.Change->Message() : std::string("quiet"));
-    if (result.Change) {
-      EXPECT_EQ(EventName(result.Change->Event), std::string(EventName(round.Says.Event)));
-      EXPECT_EQ(result.Change->Priority, round.Says.Priority);
-      EXPECT_EQ(result.Change->Alert, round.Says.Alert);
-      EXPECT_NE(result.Change->Message().find(round.Says.Text), std::string::npos) << result.Change->Message();
-    }
+    ExpectTransition(result.Changes, 0, round.Says);
+    ExpectTransition(result.Changes, 1, round.Then);
+    EXPECT_LE(result.Changes.size(), 2u);
     state = result.Next;
   }
 }
@@ -104,26 +117,61 @@ TEST(WatchTransitions, CountersThresholdsAndTheirCombination) {
 TEST(WatchTransitions, DrivesThatGoComeBackOrStopAnswering) {
   Play({
       {"first seen", {}, {false, WatchEvent::FirstSeen, 6, false, ""}},
-      {"gone", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, "gone"}},
-      {"back, unchanged", {}, {false, WatchEvent::Returned, 6, true, "back again"}},
-      {"unreadable", {.Readable = false}, {false, WatchEvent::Unreadable, 3, true, "cannot be read"}},
+      {"gone", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, "gone", "good"}},
+      {"back, unchanged", {}, {false, WatchEvent::Returned, 6, true, "back again", "good"}},
+      {"unreadable", {.Readable = false}, {false, WatchEvent::Unreadable, 3, true, "cannot be read", "good"}},
       {"still unreadable", {.Readable = false}, {}},
-      {"readable again", {}, {false, WatchEvent::Returned, 6, true, "readable again; level unknown -> good"}},
+      {"readable again, as it was", {}, {false, WatchEvent::Returned, 6, true, "readable again", "good"}},
       {"gone again", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, ""}},
       {"back but unreadable",
        {.Readable = false},
        {false, WatchEvent::Unreadable, 3, true, "cannot be read; back again"}},
       {"gone while unreadable", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, ""}},
+      // Compared with the drive as last read (good), not with the unknown level of its absence.
       {"back and bad",
        {.Level = kBad},
-       {false, WatchEvent::Returned, 3, true, "back again; level unknown -> bad: the verdict's reason"}},
+       {false, WatchEvent::Returned, 6, true, "back again", "good"},
+       {false, WatchEvent::Level, 3, true, "level good -> bad: the verdict's reason", "good"}},
       {"unreadable on its way out", {.Readable = false}, {false, WatchEvent::Unreadable, 3, true, "cannot be read"}},
       {"then gone", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, ""}},
-      {"back with a grown counter",
+      {"back good with a grown counter",
        {.Reallocated = 3},
-       {false, WatchEvent::Returned, 4, true,
-        "back again; level unknown -> good; Reallocated Sector Count (5) grew 0 -> 3"}},
+       {false, WatchEvent::Returned, 6, true, "back again", "bad"},
+       {false, WatchEvent::Level, 4, true, "level bad -> good; Reallocated Sector Count (5) grew 0 -> 3", "bad"}},
+      {"bad", {.Level = kBad, .Reallocated = 3}, {false, WatchEvent::Level, 3, true, "level good -> bad"}},
+      {"unreadable while bad", {.Readable = false}, {false, WatchEvent::Unreadable, 3, true, "", "bad"}},
+      {"readable again, bad with a grown counter",
+       {.Level = kBad, .Reallocated = 5},
+       {false, WatchEvent::Returned, 6, true, "readable again", "bad"},
+       {false, WatchEvent::Counter, 4, true, "Reallocated Sector Count (5) grew 3 -> 5", "bad"}},
+      {"gone while bad", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, "", "bad"}},
+      {"back at its threshold",
+       {.Level = kBad, .Reallocated = 5, .AtThreshold = true},
+       {false, WatchEvent::Returned, 6, true, "back again", "bad"},
+       {false, WatchEvent::Threshold, 3, true, "at or below its threshold: 31 <= 36", "bad"}},
   });
+  // A drive never read (unreadable from its first sight) has no level to come back to.
+  Play({
+      {"unreadable at first sight", {.Readable = false}, {false, WatchEvent::Unreadable, 3, true, ""}},
+      {"readable at last",
+       {.Level = kCaution},
+       {false, WatchEvent::Returned, 6, true, "readable again", "unknown"},
+       {false, WatchEvent::Level, 4, true, "level unknown -> caution", "unknown"}},
+  });
+}
+
+// A standing bad state is not repeated in the round a drive comes back: its return was an alert.
+TEST(WatchTransitions, AReturnIsNoOccasionForAReminder) {
+  const Seen bad{.Level = kBad};
+  Play(
+      {
+          {"first seen bad", bad, {false, WatchEvent::Level, 3, true, ""}},
+          {"gone", {.Present = false}, {false, WatchEvent::Disappeared, 4, true, ""}},
+          {"back, still bad, when a reminder is due", bad,
+           {false, WatchEvent::Returned, 6, true, "back again", "bad"}},
+          {"the next reminder counts from the return", bad, {false, WatchEvent::Reminder, 3, true, "still bad"}},
+      },
+      1800);
 }
 
 TEST(WatchTransitions, FirstSightOfAnUnhealthyOrUnreadableDrive) {

@@ -70,7 +70,7 @@ TApplication::~TApplication() {
 bool TApplication::DisplayAvailable() const { return native_toolkit::DisplayAvailable(FArgc, FArgv); }
 
 void TApplication::Initialize() {
-  if (!native_toolkit::Started()) native_toolkit::Start(FArgc, FArgv);
+  if (!native_toolkit::Started()) native_toolkit::Start(FArgc, FArgv, FOnStartFailure);
   if (!FTitle.empty()) native_toolkit::SetApplicationName(FTitle);
 }
 

@@ -59,6 +59,9 @@ class TApplication : public TComponent {
   bool DisplayAvailable() const;
   // Starts the windowing toolkit; nothing can be shown before.
   void Initialize();
+  // What ends the program when the toolkit cannot start on the display it was given (no server
+  // answers there): the handler reports it and returns the exit status. Set before Initialize.
+  void SetOnStartFailure(native_toolkit::StartFailureHandler handler) { FOnStartFailure = handler; }
   bool GetInitialized() const;
   const std::string& GetTitle() const { return FTitle; }
   void SetTitle(const std::string& title);
@@ -91,6 +94,7 @@ class TApplication : public TComponent {
   std::string FTitle;
   TForm* FMainForm = nullptr;
   TExceptionEvent FOnException;
+  native_toolkit::StartFailureHandler FOnStartFailure = nullptr;
 };
 
 extern TApplication* Application;

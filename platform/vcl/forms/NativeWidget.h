@@ -152,8 +152,13 @@ namespace native_toolkit {
 
 // Whether a window can be shown at all (a display is there), asked before Start.
 bool DisplayAvailable(int argc, char** argv);
-// May take the toolkit's own options out of argc/argv.
-void Start(int& argc, char** argv);
+// Told the toolkit's reason when it cannot start after all (a display is named but no server
+// answers there); returns the status the program then ends with at once, without unwinding,
+// since the toolkit cannot go on.
+using StartFailureHandler = int (*)(const std::string& reason);
+// May take the toolkit's own options out of argc/argv. Without a handler, a toolkit that cannot
+// start ends the program its own way (Qt aborts).
+void Start(int& argc, char** argv, StartFailureHandler onFailure);
 bool Started();
 void Stop();
 void SetApplicationName(const std::string& name);

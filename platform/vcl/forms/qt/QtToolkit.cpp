@@ -1,6 +1,7 @@
 // The Qt toolkit: QApplication, its message loop, its error box, and whether a display is there.
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,27 @@ std::unique_ptr<QApplication>& OwnApplication() {
 bool IsSet(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr && *value != '\0';
+}
+
+// While the application object is made: what ends the program when the platform cannot start,
+// and the message handler that was installed before.
+native_toolkit::StartFailureHandler startFailure = nullptr;
+QtMessageHandler handlerBeforeStart = nullptr;
+
+// Qt reports a platform plugin that cannot start (no server at the display named) as a fatal
+// message and aborts after it; the program's handler says so in its own words and ends it
+// instead. Every other message goes where it went before.
+void MessageHandlerWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && startFailure != nullptr) {
+    const int status = startFailure(message.toStdString());
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  if (handlerBeforeStart != nullptr) {
+    handlerBeforeStart(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
 }
 
 // The platform plugin asked for by -platform NAME or QT_QPA_PLATFORM, if any.
@@ -45,8 +67,14 @@ bool DisplayAvailable(int argc, char** argv) {
   return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
-void Start(int& argc, char** argv) {
-  if (QApplication::instance() == nullptr) OwnApplication() = std::make_unique<QApplication>(argc, argv);
+void Start(int& argc, char** argv, StartFailureHandler onFailure) {
+  if (QApplication::instance() != nullptr) return;
+  startFailure = onFailure;
+  handlerBeforeStart = qInstallMessageHandler(MessageHandlerWhileStarting);
+  OwnApplication() = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(handlerBeforeStart);
+  startFailure = nullptr;
+  handlerBeforeStart = nullptr;
 }
 
 bool Started() { return QApplication::instance() != nullptr; }

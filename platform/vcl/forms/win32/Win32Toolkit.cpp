@@ -144,7 +144,8 @@ namespace native_toolkit {
 // Windows always has its desktop.
 bool DisplayAvailable(int, char**) { return true; }
 
-void Start(int&, char**) { EnsureStarted(); }
+// Starting the common controls needs no server, so it does not fail that way.
+void Start(int&, char**, StartFailureHandler) { EnsureStarted(); }
 
 bool Started() { return State().Started; }
 
