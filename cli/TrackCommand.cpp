@@ -55,9 +55,10 @@ std::set<std::string> FilesHere() {
   return names;
 }
 
-// The component reads a last-values file whole and takes any line as an entry, so a file that is
-// too large to be one, or that holds no line of values, is refused here before it reads it. A
-// pipe or a device is left to the component, which refuses to read it.
+// The component takes any line of a last-values file as an entry, so a file that holds no line of
+// values is refused here before it reads it, and so is one too large to be a last-values file
+// (the component refuses that too, should it be swapped in meanwhile). A pipe or a device is left
+// to the component, which refuses to read it.
 void CheckLastValuesFile(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return;
