@@ -127,7 +127,8 @@ int RunTrack(CommandContext& context) {
   }
   const std::string& folder = context.options.StateFolder;
   const std::string fileName = OvixLastValuesFileName(snapshot.Serial);
-  CheckLastValuesFile(folder.empty() ? fileName : (fs::path(folder) / fileName).string());
+  const std::string path = folder.empty() ? fileName : (fs::path(folder) / fileName).string();
+  CheckLastValuesFile(path);
   WorkingDirectory state(folder.empty() ? "." : folder);
 
   // The last-values file is the component's: it reads the drive (the same drive set) when the drive
@@ -152,7 +153,10 @@ int RunTrack(CommandContext& context) {
   if (remembered == 0) {
     context.out << "No accepted values to compare with.\n";
   } else if (remembered > kSlotCount) {
-    context.out << remembered << " accepted values are more than the drive's 30 slots; nothing compared.\n";
+    // The component never writes more lines than a drive has slots.
+    throw CliError(kExitFile, "the last-values file " + path + " is damaged: " + std::to_string(remembered) +
+                                  " accepted values are more than the drive's 30 slots; nothing compared; remove it "
+                                  "to start tracking the drive afresh");
   } else {
     std::vector<health::AttributeReading> accepted;
     std::vector<health::AttributeReading> current;
