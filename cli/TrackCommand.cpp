@@ -13,6 +13,7 @@
 #include "NvmeCommands.h"
 #include "OvixSmartHealthReading.h"
 #include "OvixSmartHost.h"
+#include "SysUtils.h"
 
 namespace ovix::cli {
 
@@ -67,6 +68,20 @@ void CheckLastValuesFile(const std::string& path) {
     throw CliError(kExitFile, "the last-values file " + path +
                                   " is damaged: it holds no line of accepted values (ID,VALUE,WORST,RAW); remove it "
                                   "to start tracking the drive afresh");
+  }
+}
+
+// The component names its file errors after the file as it sees it, inside the state folder; the
+// user is told the file as they named the folder, as in the tool's other messages.
+template <typename Action>
+void NamingFilesByPath(const std::string& fileName, const std::string& path, Action action) {
+  try {
+    action();
+  } catch (const EStreamError& error) {
+    std::string message = error.what();
+    if (message.ends_with(" " + fileName)) message.replace(message.size() - fileName.size(), fileName.size(), path);
+    if (!error.SystemReason().empty()) message += ": " + error.SystemReason();
+    throw CliError(kExitFile, message);
   }
 }
 
@@ -140,7 +155,7 @@ int RunTrack(CommandContext& context) {
     throw CliError(kExitNoDrive, "drive " + std::to_string(drive) + " does not answer S.M.A.R.T. requests");
   }
   const std::set<std::string> before = FilesHere();
-  smart.SetLogFile(true);
+  NamingFilesByPath(fileName, path, [&smart] { smart.SetLogFile(true); });
   for (const std::string& name : FilesHere()) {
     if (before.count(name) == 0) {
       context.out << "Started tracking drive " << drive << ": created " << ForDisplayOsText(name)
@@ -167,7 +182,7 @@ int RunTrack(CommandContext& context) {
 
   if (context.options.Accept) {
     smart.CopyToLast();
-    smart.SaveLastValues();
+    NamingFilesByPath(fileName, path, [&smart] { smart.SaveLastValues(); });
     context.out << "Accepted the current values.\n";
   }
   return ExitCodeFor(assessment.Level);

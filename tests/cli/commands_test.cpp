@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #ifndef _WIN32
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -311,6 +312,36 @@ TEST(Track, TheFileHoldsNoMoreLinesThanTheDriveHasSlots) {
                           "remove it to start tracking the drive afresh\n");
   EXPECT_EQ(ReadFileBytes(drive.StateFile()), lines + "\r\n");
 }
+
+#ifndef _WIN32  // a pipe in place of the file, and the system's words for a folder
+// The component's own file errors name the file as the user knows it, in the state folder given:
+// it refuses to read a pipe, and cannot replace a folder by the file it creates.
+TEST(Track, TheComponentsFileErrorsNameTheFileWithItsFolder) {
+  struct Case {
+    const char* What;
+    void (*Make)(const std::string& path);
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "Cannot open file {file}: Not a regular file"},
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }, "Cannot create file {file}: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TrackedDrive drive;
+    fs::create_directories(fs::path(drive.StateFile()).parent_path());
+    c.Make(drive.StateFile());
+    const ToolRun run = drive.Track();
+    EXPECT_EQ(run.Status, 5);
+    EXPECT_EQ(run.Out, "");
+    std::string message = c.Message;
+    message.replace(message.find("{file}"), 6, drive.StateFile());
+    EXPECT_EQ(run.Err, "ovixsmart: " + message + "\n");
+    EXPECT_FALSE(fs::is_regular_file(drive.StateFile())) << "left as it was";
+  }
+}
+#endif
 
 // An empty file is what the component writes for a drive without attributes, and a file with one
 // good line among bad ones is read as the component reads it.
