@@ -13,6 +13,7 @@
 #include "NvmeCommands.h"
 #include "OvixSmartHealthReading.h"
 #include "OvixSmartHost.h"
+#include "SysUtils.h"
 
 namespace ovix::cli {
 
@@ -55,9 +56,10 @@ std::set<std::string> FilesHere() {
   return names;
 }
 
-// The component reads a last-values file whole and takes any line as an entry, so a file that is
-// too large to be one, or that holds no line of values, is refused here before it reads it. A
-// pipe or a device is left to the component, which refuses to read it.
+// The component takes any line of a last-values file as an entry, so a file that holds no line of
+// values is refused here before it reads it, and so is one too large to be a last-values file
+// (the component refuses that too, should it be swapped in meanwhile). A pipe or a device is left
+// to the component, which refuses to read it.
 void CheckLastValuesFile(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return;
@@ -66,6 +68,20 @@ void CheckLastValuesFile(const std::string& path) {
     throw CliError(kExitFile, "the last-values file " + path +
                                   " is damaged: it holds no line of accepted values (ID,VALUE,WORST,RAW); remove it "
                                   "to start tracking the drive afresh");
+  }
+}
+
+// The component names its file errors after the file as it sees it, inside the state folder; the
+// user is told the file as they named the folder, as in the tool's other messages.
+template <typename Action>
+void NamingFilesByPath(const std::string& fileName, const std::string& path, Action action) {
+  try {
+    action();
+  } catch (const EStreamError& error) {
+    std::string message = error.what();
+    if (message.ends_with(" " + fileName)) message.replace(message.size() - fileName.size(), fileName.size(), path);
+    if (!error.SystemReason().empty()) message += ": " + error.SystemReason();
+    throw CliError(kExitFile, message);
   }
 }
 
@@ -126,7 +142,8 @@ int RunTrack(CommandContext& context) {
   }
   const std::string& folder = context.options.StateFolder;
   const std::string fileName = OvixLastValuesFileName(snapshot.Serial);
-  CheckLastValuesFile(folder.empty() ? fileName : (fs::path(folder) / fileName).string());
+  const std::string path = folder.empty() ? fileName : (fs::path(folder) / fileName).string();
+  CheckLastValuesFile(path);
   WorkingDirectory state(folder.empty() ? "." : folder);
 
   // The last-values file is the component's: it reads the drive (the same drive set) when the drive
@@ -138,7 +155,7 @@ int RunTrack(CommandContext& context) {
     throw CliError(kExitNoDrive, "drive " + std::to_string(drive) + " does not answer S.M.A.R.T. requests");
   }
   const std::set<std::string> before = FilesHere();
-  smart.SetLogFile(true);
+  NamingFilesByPath(fileName, path, [&smart] { smart.SetLogFile(true); });
   for (const std::string& name : FilesHere()) {
     if (before.count(name) == 0) {
       context.out << "Started tracking drive " << drive << ": created " << ForDisplayOsText(name)
@@ -151,7 +168,10 @@ int RunTrack(CommandContext& context) {
   if (remembered == 0) {
     context.out << "No accepted values to compare with.\n";
   } else if (remembered > kSlotCount) {
-    context.out << remembered << " accepted values are more than the drive's 30 slots; nothing compared.\n";
+    // The component never writes more lines than a drive has slots.
+    throw CliError(kExitFile, "the last-values file " + path + " is damaged: " + std::to_string(remembered) +
+                                  " accepted values are more than the drive's 30 slots; nothing compared; remove it "
+                                  "to start tracking the drive afresh");
   } else {
     std::vector<health::AttributeReading> accepted;
     std::vector<health::AttributeReading> current;
@@ -162,7 +182,7 @@ int RunTrack(CommandContext& context) {
 
   if (context.options.Accept) {
     smart.CopyToLast();
-    smart.SaveLastValues();
+    NamingFilesByPath(fileName, path, [&smart] { smart.SaveLastValues(); });
     context.out << "Accepted the current values.\n";
   }
   return ExitCodeFor(assessment.Level);

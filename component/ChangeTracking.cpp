@@ -47,8 +47,9 @@ bool OvixSmart::LoadLastValues() {
     return true;
   }
   // Parse everything first: a file that cannot be read must leave the remembered values as they were.
+  // One larger than a last-values file can be is refused like an unreadable one, before it is read.
   TStringList lines;
-  lines.LoadFromFile(fileName);
+  lines.LoadFromFile(fileName, kMaxLastValuesFileBytes);
   std::vector<OvixSmartValue> loaded;
   loaded.reserve(static_cast<std::size_t>(lines.GetCount()));
   for (int i = 0; i < lines.GetCount(); ++i) loaded.push_back(ParseLastValueLine(lines.Get(i)));

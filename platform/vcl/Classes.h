@@ -2,6 +2,7 @@
 // string list TStringList with comma text and whole-file load and save.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,10 @@ class TStringList : public TObject {
   // Reads the whole file (EFOpenError "Cannot open file %s", also for anything but a regular
   // file; EReadError "Stream read error" when reading fails), then replaces the lines.
   void LoadFromFile(const std::string& fileName);
+  // As above for a file of at most maxBytes. A larger one is refused before it is read
+  // (EFOpenError "Cannot open file %s", the system's "File too large" as the reason), also when it
+  // grows past the bound while being read; the lines then stay as they were.
+  void LoadFromFile(const std::string& fileName, std::size_t maxBytes);
   // Writes GetText() whole to a temporary file beside the target and renames it over the target,
   // so a failure leaves a previous file as it was; a link is followed to the file it names, and
   // a pipe or a device is written into directly. EFCreateError "Cannot create file %s" when

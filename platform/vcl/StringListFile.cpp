@@ -1,13 +1,16 @@
-// Whole-file load and save of TStringList. Saving goes through a temporary file beside the
-// target that is renamed over it (SaveTemporary), so a failed or killed write never leaves a
-// half-written file behind; links are followed, and a pipe or a device is written into.
+// Whole-file load and save of TStringList, a load optionally bounded in size. Saving goes through
+// a temporary file beside the target that is renamed over it (SaveTemporary), so a failed or
+// killed write never leaves a half-written file behind; links are followed, and a pipe or a
+// device is written into.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "Classes.h"
 #include "SaveTemporary.h"
@@ -80,9 +83,14 @@ bool IsSpecialFile(const std::string& path) {
 // change errno.
 std::string SystemReason(int error) { return error == 0 ? std::string() : std::strerror(error); }
 
-}  // namespace
+std::string FileTooLargeReason(std::size_t maxBytes) {
+  return SystemReason(EFBIG) + " (more than " + std::to_string(maxBytes) + " bytes)";
+}
 
-void TStringList::LoadFromFile(const std::string& fileName) {
+// The whole content of a regular file. One larger than maxBytes is refused before anything is
+// read, and reading stops there too when the file grows meanwhile, so a huge file costs neither
+// time nor memory.
+std::string ReadRegularFile(const std::string& fileName, std::size_t maxBytes) {
   // Non-blocking, so that opening a pipe cannot hang; only a regular file has a whole content
   // to read (a pipe or a device may never end).
   FileDescriptor file(open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -95,18 +103,35 @@ void TStringList::LoadFromFile(const std::string& fileName) {
     throw EFOpenError("Cannot open file " + fileName,
                       S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : std::string("Not a regular file"));
   }
+  const auto tooLarge = [&] { return EFOpenError("Cannot open file " + fileName, FileTooLargeReason(maxBytes)); };
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) throw tooLarge();
   std::string content;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = read(file.Get(), buffer, sizeof buffer);
+    // One byte more than may remain tells a file that grew past the bound.
+    const std::size_t room = maxBytes - content.size();
+    const std::size_t wanted = room < sizeof buffer ? room + 1 : sizeof buffer;
+    const ssize_t got = read(file.Get(), buffer, wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;
       throw EReadError("Stream read error", SystemReason(error));
     }
     if (got == 0) break;
+    if (static_cast<std::size_t>(got) > room) throw tooLarge();
     content.append(buffer, static_cast<std::size_t>(got));
   }
+  return content;
+}
+
+}  // namespace
+
+void TStringList::LoadFromFile(const std::string& fileName) {
+  LoadFromFile(fileName, std::numeric_limits<std::size_t>::max());
+}
+
+void TStringList::LoadFromFile(const std::string& fileName, std::size_t maxBytes) {
+  const std::string content = ReadRegularFile(fileName, maxBytes);
   // The lines are replaced only once the whole file has been read.
   SetText(content);
 }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #ifndef _WIN32
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -243,8 +244,7 @@ TEST(Track, AStateFolderThatIsAFileFailsWithFileStatus) {
   EXPECT_EQ(run.Err.rfind("ovixsmart: cannot use the state folder " + dir.File("taken") + ": ", 0), 0u) << run.Err;
 }
 
-// Files that cannot be a last-values file are refused, naming them, before the component reads
-// them whole; they are left as they are.
+// Files that cannot be a last-values file are refused, naming them, and left as they are.
 TEST(Track, ALastValuesFileTooLargeOrWithoutValuesIsRefused) {
   struct Case {
     const char* Name;
@@ -264,6 +264,14 @@ TEST(Track, ALastValuesFileTooLargeOrWithoutValuesIsRefused) {
       {"blank lines and an ID of 0", "\r\n\r\n0,100,100,0\r\n1,2,3\r\n", " is damaged: it holds no line"},
       {"numbers out of range", "300,100,100,0\r\n194,256,100,0\r\n194,100,100,4294967296\r\n",
        " is damaged: it holds no line"},
+      {"more lines than the drive has slots",
+       [] {
+         std::string lines;
+         for (int i = 0; i < 40; ++i) lines += "194,100,100,35\r\n";
+         return lines;
+       }(),
+       " is damaged: 40 accepted values are more than the drive's 30 slots; nothing compared; remove it to start "
+       "tracking the drive afresh\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -280,6 +288,60 @@ TEST(Track, ALastValuesFileTooLargeOrWithoutValuesIsRefused) {
     EXPECT_EQ(ReadFileBytes(drive.StateFile()), c.Content);
   }
 }
+
+// The file holds a line per slot at most; blank lines count, as the component takes each line as
+// a slot's entry.
+TEST(Track, TheFileHoldsNoMoreLinesThanTheDriveHasSlots) {
+  TrackedDrive drive;
+  ASSERT_EQ(drive.Track().Status, 0);
+  std::string lines = ReadFileBytes(drive.StateFile());
+  const auto count = static_cast<int>(Lines(lines).size());
+  ASSERT_LT(count, 30);
+  for (int i = count; i < 30; ++i) lines += "\r\n";
+  WriteFileBytes(drive.StateFile(), lines);
+  const ToolRun full = drive.Track();
+  EXPECT_EQ(full.Status, 0) << full.Err;
+  EXPECT_EQ(full.Out, "No change since the values were last accepted.\n");
+
+  WriteFileBytes(drive.StateFile(), lines + "\r\n");
+  const ToolRun over = drive.Track({"--accept"});
+  EXPECT_EQ(over.Status, 5);
+  EXPECT_EQ(over.Out, "");
+  EXPECT_EQ(over.Err, "ovixsmart: the last-values file " + drive.StateFile() +
+                          " is damaged: 31 accepted values are more than the drive's 30 slots; nothing compared; "
+                          "remove it to start tracking the drive afresh\n");
+  EXPECT_EQ(ReadFileBytes(drive.StateFile()), lines + "\r\n");
+}
+
+#ifndef _WIN32  // a pipe in place of the file, and the system's words for a folder
+// The component's own file errors name the file as the user knows it, in the state folder given:
+// it refuses to read a pipe, and cannot replace a folder by the file it creates.
+TEST(Track, TheComponentsFileErrorsNameTheFileWithItsFolder) {
+  struct Case {
+    const char* What;
+    void (*Make)(const std::string& path);
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "Cannot open file {file}: Not a regular file"},
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }, "Cannot create file {file}: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TrackedDrive drive;
+    fs::create_directories(fs::path(drive.StateFile()).parent_path());
+    c.Make(drive.StateFile());
+    const ToolRun run = drive.Track();
+    EXPECT_EQ(run.Status, 5);
+    EXPECT_EQ(run.Out, "");
+    std::string message = c.Message;
+    message.replace(message.find("{file}"), 6, drive.StateFile());
+    EXPECT_EQ(run.Err, "ovixsmart: " + message + "\n");
+    EXPECT_FALSE(fs::is_regular_file(drive.StateFile())) << "left as it was";
+  }
+}
+#endif
 
 // An empty file is what the component writes for a drive without attributes, and a file with one
 // good line among bad ones is read as the component reads it.

@@ -2,11 +2,14 @@
 // drives are tracked, and how file errors come out.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #endif
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "OvixPlatform.h"
 #include "FileSizeLimit.h"
+#include "OvixSmartHost.h"
 #include "OvixSmartU.h"
 #include "SmartIoctl.h"
 #include "TestDrives.h"
@@ -192,6 +196,69 @@ TEST(LogFile, SerialNamesOneFileInCurrentDirectory) {
     EXPECT_EQ(ReadFileBytes(inner + "/" + c.fileName), "194,100,100,35\r\n");
     EXPECT_TRUE(smart.LoadLastValues());  // and reads back from the same file
     EXPECT_EQ(Remembered(smart), (std::vector<RememberedFields>{{194, 100, 100, 35}}));
+  }
+}
+
+#ifndef _WIN32
+// The most memory the process has held so far, in kilobytes.
+long PeakMemoryKilobytes() {
+  rusage usage{};
+  return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+}
+#endif
+
+// A last-values file is small. One larger than it can be is refused as an unreadable one is, at
+// once and without being read, and the remembered values stay. Each file holds a value line and
+// then nothing (a hole, read as zero bytes, which end the text), so that reading it whole would
+// load that line.
+TEST_F(LogFileTest, AFileLargerThanALastValuesFileIsRefusedUnread) {
+  struct Case {
+    const char* What;
+    std::uintmax_t Size;
+    bool Loads;
+  };
+  const std::size_t bound = OvixMaxLastValuesFileBytes();
+  const Case cases[] = {
+      {"as large as one can be", bound, true},
+      {"one byte larger", bound + 1, false},
+      {"200 MB", std::uintmax_t{200} << 20, false},
+  };
+  smart_->SetAutoRead(true);
+  smart_->SetLogFile(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    smart_->SetCurrentDrive(0);
+    ASSERT_EQ(Remembered(*smart_), kDriveS1);
+    WriteFileBytes("S2.txt", "1,150,150,3\r\n");
+    fs::resize_file("S2.txt", c.Size);
+#ifndef _WIN32
+    const long memoryBefore = PeakMemoryKilobytes();
+#endif
+    const auto start = std::chrono::steady_clock::now();
+    std::string error = "none";
+    std::string reason;
+    try {
+      smart_->SetCurrentDrive(1);
+    } catch (const EFOpenError& refused) {
+      error = refused.what();
+      reason = refused.SystemReason();
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (c.Loads) {
+      EXPECT_EQ(error, "none");
+      EXPECT_EQ(Remembered(*smart_), (std::vector<RememberedFields>{{1, 150, 150, 3}}));
+    } else {
+      EXPECT_EQ(error, "Cannot open file S2.txt");
+      EXPECT_EQ(reason, "File too large (more than " + std::to_string(bound) + " bytes)");
+      EXPECT_EQ(Remembered(*smart_), kDriveS1);
+    }
+    EXPECT_EQ(fs::file_size("S2.txt"), c.Size) << "the file is left as it is";
+    // A simulated drive's read and a refusal take milliseconds; reading 200 MB would take far more
+    // memory than the 16 MB allowed here.
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+#ifndef _WIN32
+    EXPECT_LT(PeakMemoryKilobytes() - memoryBefore, 16 * 1024);
+#endif
   }
 }
 

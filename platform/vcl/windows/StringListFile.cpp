@@ -1,12 +1,14 @@
-// Whole-file load and save of TStringList on Windows. Saving writes a temporary file beside the
-// target and moves it over the target with MoveFileExA, so a failed write never leaves a
-// half-written file behind; a device (NUL, CON, COM1…) is written into. Kept apart from the
-// portable framework because it needs the real <windows.h>, whose names clash with the
-// component's own OS-call layer.
+// Whole-file load and save of TStringList on Windows, a load optionally bounded in size. Saving
+// writes a temporary file beside the target and moves it over the target with MoveFileExA, so a
+// failed write never leaves a half-written file behind; a device (NUL, CON, COM1…) is written
+// into. Kept apart from the portable framework because it needs the real <windows.h>, whose names
+// clash with the component's own OS-call layer.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -108,25 +110,47 @@ bool IsDeviceName(const std::string& fileName) {
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
-}  // namespace
-
-void TStringList::LoadFromFile(const std::string& fileName) {
+// The whole content of a file on disk. One larger than maxBytes is refused before anything is
+// read, and reading stops there too when the file grows meanwhile, so a huge file costs neither
+// time nor memory.
+std::string ReadDiskFile(const std::string& fileName, std::size_t maxBytes) {
   FileHandle file(fileName.empty() ? INVALID_HANDLE_VALUE
                                    : CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Only a file on disk has a whole content to read (a device or a pipe may never end).
   if (!file.IsOpen()) throw EFOpenError("Cannot open file " + fileName, SystemReason(GetLastError()));
   if (GetFileType(file.Get()) != FILE_TYPE_DISK) throw EFOpenError("Cannot open file " + fileName, "Not a file on disk");
+  const auto tooLarge = [&] {
+    return EFOpenError("Cannot open file " + fileName,
+                       "File too large (more than " + std::to_string(maxBytes) + " bytes)");
+  };
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.Get(), &size) && static_cast<std::uint64_t>(size.QuadPart) > maxBytes) throw tooLarge();
   std::string content;
   char buffer[65536];
   for (;;) {
+    // One byte more than may remain tells a file that grew past the bound.
+    const std::size_t room = maxBytes - content.size();
+    const DWORD wanted = static_cast<DWORD>(room < sizeof buffer ? room + 1 : sizeof buffer);
     DWORD got = 0;
-    if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
+    if (!ReadFile(file.Get(), buffer, wanted, &got, nullptr)) {
       throw EReadError("Stream read error", SystemReason(GetLastError()));
     }
     if (got == 0) break;
+    if (got > room) throw tooLarge();
     content.append(buffer, got);
   }
+  return content;
+}
+
+}  // namespace
+
+void TStringList::LoadFromFile(const std::string& fileName) {
+  LoadFromFile(fileName, std::numeric_limits<std::size_t>::max());
+}
+
+void TStringList::LoadFromFile(const std::string& fileName, std::size_t maxBytes) {
+  const std::string content = ReadDiskFile(fileName, maxBytes);
   // The lines are replaced only once the whole file has been read.
   SetText(content);
 }

@@ -115,6 +115,51 @@ TEST(StringListFileTest, LoadErrorsNameTheFileAndKeepTheLines) {
   }
 }
 
+// A bounded load reads a file up to the bound as the plain load does, and refuses a larger one
+// as it refuses a file that cannot be opened, keeping the lines.
+TEST(StringListFileTest, BoundedLoadRefusesALargerFileAndKeepsTheLines) {
+  TempDir dir;
+  const std::string text = "194,100,100,35\r\n\r\n9,98,98,1200";
+  WriteFileBytes(dir.File("values.txt"), text);
+  TStringList plain;
+  plain.LoadFromFile(dir.File("values.txt"));
+  TStringList bounded;
+  bounded.LoadFromFile(dir.File("values.txt"), text.size());
+  EXPECT_EQ(LinesOf(bounded), LinesOf(plain));
+  EXPECT_EQ(LinesOf(bounded), (std::vector<std::string>{"194,100,100,35", "", "9,98,98,1200"}));
+
+  struct Case {
+    std::string Name;
+    std::size_t Bound;
+  };
+  // Files under /proc say they hold 0 bytes and are read past that: the bound holds while reading.
+  const Case kCases[] = {
+      {dir.File("values.txt"), text.size() - 1},
+      {dir.File("values.txt"), 0},
+      {"/proc/self/status", 16},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name + " at most " + std::to_string(c.Bound));
+    TStringList lines;
+    lines.Add("kept");
+    std::string error = "none";
+    std::string reason;
+    try {
+      lines.LoadFromFile(c.Name, c.Bound);
+    } catch (const EFOpenError& refused) {
+      error = refused.what();
+      reason = refused.SystemReason();
+    }
+    EXPECT_EQ(error, "Cannot open file " + c.Name);
+    EXPECT_EQ(reason, "File too large (more than " + std::to_string(c.Bound) + " bytes)");
+    EXPECT_EQ(LinesOf(lines), std::vector<std::string>{"kept"});
+  }
+  // The plain load reads such a file whole.
+  TStringList status;
+  status.LoadFromFile("/proc/self/status");
+  EXPECT_GT(status.GetCount(), 1);
+}
+
 TEST(StringListFileTest, SaveThatCannotCreateNamesTheTargetAndLeavesNothing) {
   TempDir dir;
   WriteFileBytes(dir.File("plain"), "x");
