@@ -71,6 +71,8 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
     if (options.Json) PrintFailureJson({failure}, status, out, outIsTerminal);
   }
   out.flush();
+  // `err` may not outlive this run; the database stays loaded for the next run in this process.
+  ChooseDriveDatabase(options.DriveDatabaseFile);
   return status;
 }
 

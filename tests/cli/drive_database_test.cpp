@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -226,6 +227,25 @@ TEST_F(DriveDatabaseTool, PresetsForOneKindOfDriveApplyToThatKindOnly) {
     EXPECT_EQ(drive["model"], "QUILLON Q14");
     EXPECT_EQ(drive["attributes"][0]["database_name"], c.Name);
   }
+}
+
+TEST(DriveDatabaseNotes, NameFilesPassedOverAndEscapeWhatTheFileSaid) {
+  drivedb::LoadedDatabase loaded;
+  loaded.PassedOver = {"/var/lib/updated/drivedb.h"};
+  loaded.Database.Source = "/usr/share/drivedb.h";
+  loaded.Database.Refused = {{7, "model pattern \"\x1b[2J\": Unmatched [ or ["}};
+  std::ostringstream notes;
+  cli::WriteDatabaseNotes(loaded, notes);
+  EXPECT_EQ(notes.str(),
+            "ovixsmart: note: /var/lib/updated/drivedb.h is not a drive database (no entry could be read); using "
+            "/usr/share/drivedb.h\n"
+            "ovixsmart: note: /usr/share/drivedb.h, line 7: entry left out: model pattern \"\\x1B[2J\": Unmatched [ or [\n");
+  loaded.Database = drivedb::BuiltinDriveDatabase();
+  std::ostringstream builtIn;
+  cli::WriteDatabaseNotes(loaded, builtIn);
+  EXPECT_EQ(builtIn.str(),
+            "ovixsmart: note: /var/lib/updated/drivedb.h is not a drive database (no entry could be read); using the "
+            "built-in table\n");
 }
 
 TEST(DriveDatabaseInstalled, MaxtorCountsMinutes) {
