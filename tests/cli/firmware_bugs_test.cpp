@@ -1,13 +1,15 @@
 // The drive database's firmware-bug flags that change what the tool reads: samsung and samsung2
 // (the error count byte-swapped) and samsung3 (a finished self-test shown as running with 0% left),
-// applied to what show, selftest-status and the verdict read, and not to the report.
+// applied to what show, selftest-status, watch and the verdict read, and not to the report.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "FirmwareBugFixes.h"
 #include "TestDrives.h"
+#include "ToolDriveDatabase.h"
 #include "ToolRunner.h"
+#include "WatchHarness.h"
 
 namespace ovix::testing {
 namespace {
@@ -106,6 +108,37 @@ TEST_F(FirmwareBugsTool, TheReportShowsTheSectorsAsTheDriveSentThem) {
   const ToolRun report = RunOvixSmart({"--drives", dir_.Path(), "-d", "0", "report", "-o", "-"});
   EXPECT_EQ(report.Status, 0) << report.Err;
   EXPECT_NE(report.Out.find("ATA Error Count: 1280 "), std::string::npos);
+}
+
+// watch starts no scheduled self-test while one runs; a finished one shown as running (F0h) does
+// not hold it back on a drive whose entry says samsung3.
+TEST(FirmwareBugsWatch, AFinishedSelfTestShownRunningDoesNotHoldBackTheSchedule) {
+  cli::ChooseDriveDatabase(FixturePath("drivedb/test-drivedb.h"));
+  const cli::UtcCalendar utc;
+  const cli::EpochSeconds start = utc.FromCivil({2026, 12, 14, 1, 50, 0, 0});
+  cli::WatchSettings settings;
+  settings.IntervalSeconds = 1800;
+  settings.SelfTests = {cli::ParseSelfTestSchedule("short@daily/02:00")};
+  struct Case {
+    const char* Model;
+    bool Starts;
+  };
+  const Case cases[] = {{"QUILLON Q12 A", true}, {"QUILLON Q7000", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Model);
+    WatchHarness watch(start, settings);
+    TestDrive drive;
+    drive.Model = c.Model;
+    drive.SelfTestStatus = 0xF0;
+    watch.Put("0.json", drive);
+    watch.Start();
+    watch.RunUntil(start + 3600);  // rounds at 01:50 and 02:20
+    bool started = false;
+    std::vector<std::string> log = watch.TakeLog();
+    for (const std::string& line : log) started = started || line.find("started the scheduled short") != std::string::npos;
+    EXPECT_EQ(started, c.Starts) << ::testing::PrintToString(log);
+  }
+  cli::ChooseDriveDatabase(std::nullopt);
 }
 
 }  // namespace
