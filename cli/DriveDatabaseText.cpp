@@ -7,11 +7,25 @@
 
 namespace ovix::cli {
 
+namespace {
+
+std::string FamilyText(const DriveSnapshot& snapshot) {
+  if (!snapshot.ModelFamily.empty()) return ForDisplay(snapshot.ModelFamily);
+  // Some entries name models without a family; their presets and warning still apply.
+  return snapshot.InDatabase ? "none named (the drive is in the drive database)" : "not in the drive database";
+}
+
+}  // namespace
+
 void AddDriveDatabaseFacts(const DriveSnapshot& snapshot, TextTable& facts) {
-  facts.AddRow({"Model family:", snapshot.ModelFamily.empty() ? "not in the drive database" : ForDisplay(snapshot.ModelFamily)});
+  facts.AddRow({"Model family:", FamilyText(snapshot)});
   std::string source = snapshot.DatabaseFile.empty() ? std::string("built-in table (no drivedb.h found)")
                                                      : ForDisplayOsText(snapshot.DatabaseFile);
   if (!snapshot.DatabaseVersion.empty()) source += " (" + ForDisplay(snapshot.DatabaseVersion) + ")";
+  if (snapshot.DatabaseRefused > 0) {
+    source += ", " + std::to_string(snapshot.DatabaseRefused) +
+              (snapshot.DatabaseRefused == 1 ? " entry" : " entries") + " left out as malformed";
+  }
   facts.AddRow({"Database:", source});
 }
 
@@ -39,7 +53,9 @@ nlohmann::ordered_json DriveDatabaseJson(const DriveSnapshot& snapshot) {
   return {{"file", snapshot.DatabaseFile.empty() ? nlohmann::ordered_json(nullptr)
                                                  : nlohmann::ordered_json(snapshot.DatabaseFile)},
           {"version", NameOrNull(snapshot.DatabaseVersion)},
-          {"warning", NameOrNull(snapshot.DatabaseWarning)}};
+          {"warning", NameOrNull(snapshot.DatabaseWarning)},
+          {"matched", snapshot.InDatabase},
+          {"refused", snapshot.DatabaseRefused}};
 }
 
 }  // namespace ovix::cli

@@ -20,7 +20,7 @@ std::string ShownName(const AttributeRow& row);
 
 nlohmann::ordered_json NameOrNull(const std::string& text);
 nlohmann::ordered_json RawFormatText(const drivedb::FormatSpec& format);
-// {"file": …, "version": …, "warning": …}
+// {"file": …, "version": …, "warning": …, "matched": …, "refused": …}
 nlohmann::ordered_json DriveDatabaseJson(const DriveSnapshot& snapshot);
 
 }  // namespace ovix::cli

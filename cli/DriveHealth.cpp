@@ -31,11 +31,11 @@ health::SmartSectors SectorsOf(const SmartRecords& records) {
                               records.Status};
 }
 
-health::HealthAssessment AssessDrive(const std::string& model, const std::string& firmware,
+health::HealthAssessment AssessDrive(const std::string& model, const std::string& firmware, drivedb::DriveKind kind,
                                      const health::SmartSectors& sectors, const Evaluation& evaluation,
                                      std::optional<int> warningLimit) {
   health::DriveReading reading = health::ReadingFromSectors(sectors);
-  ApplyFormats(reading, model, firmware);
+  ApplyFormats(reading, model, firmware, kind);
   health::HealthAssessment assessment = health::AssessHealth(reading);
   if (warningLimit) {
     std::vector<health::HealthReason> warnings;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "DriveDatabase.h"
 #include "DriveReading.h"
 #include "ExitCodes.h"
 #include "OvixSmartHealth.h"
@@ -27,7 +28,7 @@ SmartRecords RecordsOf(const drives::AtaReading& reading);
 health::SmartSectors SectorsOf(const SmartRecords& records);
 
 // The verdict of a successful read of the drive with this model and firmware.
-health::HealthAssessment AssessDrive(const std::string& model, const std::string& firmware,
+health::HealthAssessment AssessDrive(const std::string& model, const std::string& firmware, drivedb::DriveKind kind,
                                      const health::SmartSectors& sectors, const Evaluation& evaluation,
                                      std::optional<int> warningLimit);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DriveHealth.h"
+#include "FirmwareBugFixes.h"
 #include "OvixSmartCore.h"
 #include "OvixSmartHealthReading.h"
 #include "ToolDriveDatabase.h"
@@ -35,12 +36,14 @@ bool TakeTemperature(DriveSnapshot& snapshot, std::uint32_t id) {
   return false;
 }
 
-void AddDriveKnowledge(DriveSnapshot& snapshot) {
+void AddDriveKnowledge(DriveSnapshot& snapshot, drivedb::DriveKind kind) {
   const drivedb::DriveDatabase& database = ToolDriveDatabase();
-  const drivedb::DriveKnowledge knowledge = KnowledgeOf(snapshot.Model, snapshot.Firmware);
+  const drivedb::DriveKnowledge knowledge = KnowledgeOf(snapshot.Model, snapshot.Firmware, kind);
   snapshot.DatabaseFile = database.BuiltIn ? std::string() : database.Source;
   snapshot.DatabaseVersion = database.Version;
+  snapshot.DatabaseRefused = database.Refused.size();
   snapshot.ModelFamily = knowledge.Family();
+  snapshot.InDatabase = knowledge.Entry != nullptr;
   if (knowledge.Entry != nullptr) snapshot.DatabaseWarning = knowledge.Entry->Warning;
   // Our built-in table names nothing the component's names do not.
   const bool fromFile = !database.BuiltIn;
@@ -61,7 +64,7 @@ void AddDriveKnowledge(DriveSnapshot& snapshot) {
 DriveSnapshot TakeSnapshot(const ToolDrives& drives, const AtaDriveRead& read) {
   const drives::AtaReading& reading = read.Reading;
   const Evaluation evaluation = read.Tests.value_or(Evaluation{});
-  const SmartRecords records = RecordsOf(reading);
+  const SmartRecords records = CorrectedRecordsOf(reading);
   const OvixSmartReport& data = records.Data;
   DriveSnapshot snapshot;
   snapshot.Number = read.Number;
@@ -84,7 +87,8 @@ DriveSnapshot TakeSnapshot(const ToolDrives& drives, const AtaDriveRead& read) {
     snapshot.Status = health::ReadStatus(health::StatusAnswer{r->lbaMid, r->lbaHigh});
   }
   const health::SmartSectors sectors = SectorsOf(records);
-  snapshot.Health = AssessDrive(snapshot.Model, snapshot.Firmware, sectors, evaluation, drives.WarningLimit());
+  const drivedb::DriveKind kind = DriveKindOf(reading.Identify);
+  snapshot.Health = AssessDrive(snapshot.Model, snapshot.Firmware, kind, sectors, evaluation, drives.WarningLimit());
   for (int slot = 0; slot < kSlotCount; ++slot) {
     AttributeRow& row = snapshot.Slots[slot];
     row.Info = ovix::core::ValueInfo(data, records.Limits, sectors.Names, slot);
@@ -98,7 +102,7 @@ DriveSnapshot TakeSnapshot(const ToolDrives& drives, const AtaDriveRead& read) {
     row.Bytes.Value = entry.Value;
     row.Bytes.Worst = entry.Worst;
   }
-  AddDriveKnowledge(snapshot);
+  AddDriveKnowledge(snapshot, kind);
   if (TakeTemperature(snapshot, kTemperatureId)) {
     snapshot.TemperatureFrom = TemperatureSource::Temperature;
   } else if (TakeTemperature(snapshot, kAirflowTemperatureId)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,10 +40,12 @@ struct DriveSnapshot {
   std::optional<int> TemperatureMin;  // the range a tempminmax raw value packs, when it does
   std::optional<int> TemperatureMax;
   std::optional<std::uint64_t> PowerOnHours;  // attribute 9 read through its format
-  std::string ModelFamily;      // the drive database's family; empty when no entry matched
+  std::string ModelFamily;      // the drive database's family; empty when no entry matched or it names none
+  bool InDatabase = false;      // an entry of the drive database matched (its family may be empty)
   std::string DatabaseWarning;  // the matched entry's warning
   std::string DatabaseFile;     // the file read; empty: our built-in table
   std::string DatabaseVersion;
+  std::size_t DatabaseRefused = 0;  // entries of the file its parser left out
   std::optional<std::uint32_t> ErrorCount;  // absent without error logging
   int Revision = 0;
   bool FullRange = false;

@@ -5,6 +5,8 @@
 
 #include "Commands.h"
 #include "DriveHealth.h"
+#include "FirmwareBugFixes.h"
+#include "ToolDriveDatabase.h"
 #include "DriveText.h"
 #include "FileOutput.h"
 #include "NvmeCommands.h"
@@ -49,8 +51,12 @@ class ScratchFile {
 // The drive -d chose, read once.
 AtaDriveRead ReadChosenDrive(ToolDrives& drives) { return drives.ReadOrFail(drives.ChooseDrive(drives.RequestedAta())); }
 
-health::HealthLevel LevelOf(const ToolDrives& drives, const AtaDriveRead& read, const SmartRecords& records) {
-  return AssessDrive(read.Reading.Model, read.Reading.Firmware, SectorsOf(records), *read.Tests, drives.WarningLimit())
+// The verdict reads the records as the drive means them (its firmware-bug corrections applied);
+// the report and the summary show them as the drive sent them.
+health::HealthLevel LevelOf(const ToolDrives& drives, const AtaDriveRead& read) {
+  const SmartRecords records = CorrectedRecordsOf(read.Reading);
+  return AssessDrive(read.Reading.Model, read.Reading.Firmware, DriveKindOf(read.Reading.Identify), SectorsOf(records),
+                     *read.Tests, drives.WarningLimit())
       .Level;
 }
 
@@ -81,7 +87,7 @@ int RunReport(CommandContext& context) {
     lines.SaveToFile(name);
     context.out << ForDisplayOsText(name) << '\n';
   }
-  return ExitCodeFor(LevelOf(context.drives, read, records));
+  return ExitCodeFor(LevelOf(context.drives, read));
 }
 
 int RunCsv(CommandContext& context) {
@@ -89,7 +95,7 @@ int RunCsv(CommandContext& context) {
   const AtaDriveRead read = ReadChosenDrive(context.drives);
   const SmartRecords records = RecordsOf(read.Reading);
   context.out << ovix::core::SummaryText(records.Data, records.Limits, ovix::core::AttributeNameTable());
-  return ExitCodeFor(LevelOf(context.drives, read, records));
+  return ExitCodeFor(LevelOf(context.drives, read));
 }
 
 }  // namespace ovix::cli

@@ -45,7 +45,7 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
   int status = kExitOk;
   std::string failure;  // as shown on a terminal
   try {
-    ChooseDriveDatabase(options.DriveDatabaseFile);
+    ChooseDriveDatabase(options.DriveDatabaseFile, &err);
     if (options.Command == "watch") {
       // watch chooses and reloads its drive set itself, and discovers the drives every round.
       status = RunWatch(options, err);
@@ -71,6 +71,8 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
     if (options.Json) PrintFailureJson({failure}, status, out, outIsTerminal);
   }
   out.flush();
+  // `err` may not outlive this run; the database stays loaded for the next run in this process.
+  ChooseDriveDatabase(options.DriveDatabaseFile);
   return status;
 }
 

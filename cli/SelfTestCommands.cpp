@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "DriveHealth.h"
 #include "DriveSnapshot.h"
+#include "FirmwareBugFixes.h"
 #include "NvmeCommands.h"
 #include "OvixSmartCore.h"
 #include "OvixSmartHealth.h"
@@ -54,7 +55,7 @@ constexpr unsigned kPercentPerStep = 10;
 
 SelfTestReading ReadStatus(CommandContext& context, int drive) {
   const AtaDriveRead read = context.drives.ReadOrFail(drive);
-  const std::uint8_t status = RecordsOf(read.Reading).Data.SelfTestStatus;
+  const std::uint8_t status = CorrectedRecordsOf(read.Reading).Data.SelfTestStatus;
   SelfTestReading reading;
   reading.Text = ovix::core::SelfTestStatusText(status);
   reading.Code = static_cast<std::uint8_t>(status >> 4);

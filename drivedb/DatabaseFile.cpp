@@ -56,7 +56,21 @@ bool ReadDatabaseFile(const std::string& path, std::string& text, std::string& e
   return true;
 }
 
-LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile, const std::string& programFolder) {
+bool HoldsEntries(const DriveDatabase& database) { return !database.Drives.empty() || !database.Defaults.empty(); }
+
+namespace {
+
+// "line 3: expected 5 fields, found 2", or nothing when the parser refused nothing.
+std::string FirstRefusal(const DriveDatabase& database) {
+  if (database.Refused.empty()) return std::string();
+  const RefusedEntry& first = database.Refused.front();
+  return " (line " + std::to_string(first.Line) + ": " + first.Reason + ")";
+}
+
+}  // namespace
+
+LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile,
+                                 const std::vector<std::string>& searchPaths) {
   LoadedDatabase loaded;
   std::string text;
   if (explicitFile) {
@@ -64,18 +78,32 @@ LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile,
       loaded.Database = BuiltinDriveDatabase();
       return loaded;
     }
-    loaded.Database = ParseDriveDatabase(text, *explicitFile);
-    return loaded;
-  }
-  for (const std::string& path : DatabaseSearchPaths(programFolder)) {
-    std::string ignored;
-    if (ReadDatabaseFile(path, text, ignored)) {
-      loaded.Database = ParseDriveDatabase(text, path);
+    DriveDatabase parsed = ParseDriveDatabase(text, *explicitFile);
+    if (!HoldsEntries(parsed)) {
+      loaded.Error = *explicitFile + ": not a drive database: no entry could be read" + FirstRefusal(parsed);
+      loaded.Database = BuiltinDriveDatabase();
       return loaded;
     }
+    loaded.Database = std::move(parsed);
+    return loaded;
+  }
+  for (const std::string& path : searchPaths) {
+    std::string ignored;
+    if (!ReadDatabaseFile(path, text, ignored)) continue;
+    DriveDatabase parsed = ParseDriveDatabase(text, path);
+    if (!HoldsEntries(parsed)) {
+      loaded.PassedOver.push_back(path);
+      continue;
+    }
+    loaded.Database = std::move(parsed);
+    return loaded;
   }
   loaded.Database = BuiltinDriveDatabase();
   return loaded;
+}
+
+LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile, const std::string& programFolder) {
+  return LoadDriveDatabase(explicitFile, DatabaseSearchPaths(programFolder));
 }
 
 }  // namespace ovix::drivedb

@@ -4,6 +4,7 @@
 
 #include "OvixSmartHealth.h"
 #include "DriveHealth.h"
+#include "FirmwareBugFixes.h"
 #include "OvixSmartHealthReading.h"
 
 namespace ovix::cli {
@@ -44,7 +45,7 @@ DriveRead ReadDrive(ToolDrives &drives, int number, bool anyMode) {
       seen.AtThreshold.push_back({attribute.Id, attribute.Name, attribute.Value, attribute.Threshold});
     }
   }
-  const SmartRecords records = RecordsOf(done.Reading);
+  const SmartRecords records = CorrectedRecordsOf(done.Reading);
   const health::SmartSectors sectors = SectorsOf(records);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!health::IsFailureCounter(static_cast<std::uint8_t>(snapshot.Slots[slot].Info.Id))) continue;

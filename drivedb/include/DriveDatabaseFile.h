@@ -17,14 +17,24 @@ std::vector<std::string> DatabaseSearchPaths(const std::string& programFolder);
 
 struct LoadedDatabase {
   DriveDatabase Database;  // the built-in table when no file could be used
-  std::string Error;       // set when the file the user named could not be read
+  std::string Error;       // set when the file the user named could not be read or holds no entry
+  // Files found on the search paths that hold no entry (see HoldsEntries), passed over for the
+  // next place.
+  std::vector<std::string> PassedOver;
 };
+
+// True when the parsed text gave at least one drive entry or a DEFAULT entry: what tells a drive
+// database from any other file (a file of random bytes gives only refusals).
+bool HoldsEntries(const DriveDatabase& database);
 
 // Files larger than this are refused (the real one is under 1 MiB).
 constexpr std::size_t kLargestDatabaseFile = 16u << 20;
 
-// Reads `explicitFile` when given (an error when it cannot be read), else the first search path
-// that exists, else the built-in table.
+// Reads `explicitFile` when given (an error when it cannot be read or holds no entry), else the
+// first of `searchPaths` that exists and holds entries, else the built-in table.
+LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile,
+                                 const std::vector<std::string>& searchPaths);
+// The same over DatabaseSearchPaths(programFolder).
 LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile, const std::string& programFolder);
 
 // Reads one file; false with `error` naming the file and the reason when it cannot.

@@ -1,12 +1,20 @@
 // The drive database as the tool uses it: --drivedb, the family and warning lines of show, names
-// and decoded raw values, power-on hours and packed temperatures in JSON and metrics, and the real
-// Maxtor dump whose attribute 9 counts minutes (with the installed drivedb.h).
+// and decoded raw values, power-on hours and packed temperatures in JSON and metrics, the entries
+// a file's parser left out and files that are no database, and the real Maxtor dump whose
+// attribute 9 counts minutes (with the installed drivedb.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <sstream>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "DriveDbRequirement.h"
 #include "TestDrives.h"
+#include "ToolDriveDatabase.h"
 #include "ToolRunner.h"
 
 namespace ovix::testing {
@@ -88,9 +96,161 @@ TEST_F(DriveDatabaseTool, ANamedDatabaseThatCannotBeReadEndsTheRun) {
   EXPECT_TRUE(run.Out.empty());
 }
 
+TEST_F(DriveDatabaseTool, AnEntryWithoutAFamilyStillMatches) {
+  WriteFileBytes(dir_.File("0.json"), R"({"model": "QUILLON Q10", "serial": "Q10-1", "firmware": "1.0",
+    "attributes": [{"id": 9, "flags": 50, "value": 90, "worst": 90, "raw": 7200}]})");
+  const ToolRun text = RunOvixSmart({"--drives", dir_.Path(), "-d", "0", "show"});
+  EXPECT_EQ(text.Status, 0) << text.Err;
+  EXPECT_NE(text.Out.find("Model family:   none named (the drive is in the drive database)\n"), std::string::npos)
+      << text.Out;
+  EXPECT_NE(text.Out.find("Power_On_Half_Minutes"), std::string::npos);  // its presets apply
+  const ToolRun json = RunOvixSmart({"--drives", dir_.Path(), "-d", "0", "show", "--json"});
+  const nlohmann::json drive = nlohmann::json::parse(json.Out);
+  EXPECT_TRUE(drive["model_family"].is_null());
+  EXPECT_EQ(drive["drive_database"]["matched"], true);
+  EXPECT_EQ(drive["power_on_hours"], 60);  // 7200 half minutes
+  const ToolRun other = RunOvixSmart({"--drives", dir_.Path(), "-d", "1", "show", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(other.Out)["drive_database"]["matched"], true);
+  WriteFileBytes(dir_.File("0.json"), R"({"model": "UNKNOWN MAKER 1", "serial": "U-1", "firmware": "1.0"})");
+  const ToolRun unknown = RunOvixSmart({"--drives", dir_.Path(), "-d", "0", "show", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(unknown.Out)["drive_database"]["matched"], false);
+}
+
+// A file with `bad` malformed entries among good ones.
+std::string DatabaseWithRefusals(int bad) {
+  std::string text = "{ \"VERSION: refusals\", \"-\", \"-\", \"\", \"\" },\n"
+                     "{ \"Quillon Q7 family\", \"QUILLON Q7[0-9]{3}\", \"\", \"\", \"-v 9,minutes\" },\n";
+  for (int i = 0; i < bad; ++i) {
+    text += i % 2 == 0 ? "{ \"Broken\", \"QUILLON (\", \"\", \"\", \"\" },\n"
+                       : "{ \"Bad format\", \"QUILLON Q8\", \"\", \"\", \"-v 5,raw99\" },\n";
+  }
+  return text;
+}
+
+TEST_F(DriveDatabaseTool, EntriesLeftOutAreNamedOnceByFileAndLine) {
+  WriteFileBytes(dir_.File("two.h"), DatabaseWithRefusals(2));
+  const ToolRun run = RunOvixSmart({"--drivedb", dir_.File("two.h"), "--drives", dir_.Path(), "-d", "0", "show"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  // The path as the user gave it, escaped for the terminal (Windows paths show their backslashes
+  // doubled), then the line and the reason.
+  EXPECT_EQ(run.Err.rfind("ovixsmart: note: ", 0), 0u) << run.Err;
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 2) << run.Err;
+  EXPECT_NE(run.Err.find("two.h, line 3: entry left out: model pattern \"QUILLON (\": "), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("two.h, line 4: entry left out: \"-v 5,raw99\": unknown format \"raw99\"\n"), std::string::npos)
+      << run.Err;
+  EXPECT_NE(run.Out.find("Model family:   Quillon Q7 family\n"), std::string::npos);  // the good entries stand
+  EXPECT_NE(run.Out.find(", 2 entries left out as malformed\n"), std::string::npos) << run.Out;
+  const ToolRun json =
+      RunOvixSmart({"--drivedb", dir_.File("two.h"), "--drives", dir_.Path(), "-d", "0", "show", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(json.Out)["drive_database"]["refused"], 2);
+  // metrics reads every drive, and the file once: the notes come once.
+  const ToolRun metrics = RunOvixSmart({"--drivedb", dir_.File("two.h"), "--drives", dir_.Path(), "metrics"});
+  EXPECT_EQ(std::count(metrics.Err.begin(), metrics.Err.end(), '\n'), 2) << metrics.Err;
+}
+
+TEST_F(DriveDatabaseTool, ManyEntriesLeftOutAreCountedAfterTheFirstTen) {
+  WriteFileBytes(dir_.File("many.h"), DatabaseWithRefusals(25));
+  const ToolRun run = RunOvixSmart({"--drivedb", dir_.File("many.h"), "--drives", dir_.Path(), "-d", "0", "show"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 11) << run.Err;
+  EXPECT_NE(run.Err.find(", line 12: entry left out"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find(", line 13: entry left out"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("many.h: 15 more entries left out\n"), std::string::npos) << run.Err;
+}
+
+TEST_F(DriveDatabaseTool, ANamedFileThatIsNoDatabaseEndsTheRun) {
+  const char kNoise[] = "\x7f" "ELF\x02\x01\x01\x00 {{ random \xff\xfe bytes";
+  const std::string noise(kNoise, sizeof kNoise - 1);
+  WriteFileBytes(dir_.File("noise.h"), noise);
+  const ToolRun run = RunOvixSmart({"--drivedb", dir_.File("noise.h"), "--drives", dir_.Path(), "show"});
+  EXPECT_EQ(run.Status, 5);
+  EXPECT_NE(run.Err.find("noise.h: not a drive database"), std::string::npos)
+      << run.Err;
+  EXPECT_TRUE(run.Out.empty());
+  const ToolRun json = RunOvixSmart({"--drivedb", dir_.File("noise.h"), "--drives", dir_.Path(), "show", "--json"});
+  EXPECT_EQ(json.Status, 5);
+  EXPECT_EQ(nlohmann::json::parse(json.Out)["exit_status"], 5);
+}
+
+// An IDENTIFY sector naming the model, with `rotationRate` in word 217.
+std::string IdentifyHex(const std::string& model, std::uint16_t rotationRate) {
+  std::array<std::uint8_t, 512> sector{};
+  std::string padded = model;
+  padded.resize(40, ' ');
+  for (std::size_t i = 0; i < padded.size(); i += 2) {  // words 27-46, first character in the high byte
+    sector[54 + i] = static_cast<std::uint8_t>(padded[i + 1]);
+    sector[54 + i + 1] = static_cast<std::uint8_t>(padded[i]);
+  }
+  sector[434] = static_cast<std::uint8_t>(rotationRate);
+  sector[435] = static_cast<std::uint8_t>(rotationRate >> 8);
+  return HexSector(sector.data());
+}
+
+TEST(DriveKind, ComesFromTheRotationRateWord) {
+  struct Case {
+    std::optional<std::uint16_t> Rate;  // absent: no IDENTIFY data
+    drivedb::DriveKind Kind;
+  };
+  const Case cases[] = {
+      {std::nullopt, drivedb::DriveKind::Any}, {0x0000, drivedb::DriveKind::Any},
+      {0x0001, drivedb::DriveKind::Ssd},       {0x0002, drivedb::DriveKind::Any},   // reserved
+      {0x0400, drivedb::DriveKind::Any},       {0x0401, drivedb::DriveKind::Hdd},
+      {7200, drivedb::DriveKind::Hdd},         {0xFFFE, drivedb::DriveKind::Hdd},
+      {0xFFFF, drivedb::DriveKind::Any},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rate ? std::to_string(*c.Rate) : "none");
+    std::optional<platform::AtaSector> identify;
+    if (c.Rate) {
+      identify.emplace();
+      (*identify)[434] = static_cast<std::uint8_t>(*c.Rate);
+      (*identify)[435] = static_cast<std::uint8_t>(*c.Rate >> 8);
+    }
+    EXPECT_EQ(cli::DriveKindOf(identify), c.Kind);
+  }
+}
+
+TEST_F(DriveDatabaseTool, PresetsForOneKindOfDriveApplyToThatKindOnly) {
+  struct Case {
+    std::uint16_t Rate;
+    const char* Name;
+  };
+  // Without a kind both presets apply, the later one last: as before the kind was read.
+  const Case cases[] = {{1, "Wear_Leveling_Count"}, {7200, "Head_Parking_Count"}, {0, "Wear_Leveling_Count"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rate);
+    WriteFileBytes(dir_.File("0.json"), R"({"identify_sector": ")" + IdentifyHex("QUILLON Q14", c.Rate) +
+                                            R"(", "attributes": [{"id": 173, "flags": 50, "value": 90, "worst": 90, "raw": 12}]})");
+    const ToolRun run = RunOvixSmart({"--drives", dir_.Path(), "-d", "0", "show", "--json"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const nlohmann::json drive = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(drive["model"], "QUILLON Q14");
+    EXPECT_EQ(drive["attributes"][0]["database_name"], c.Name);
+  }
+}
+
+TEST(DriveDatabaseNotes, NameFilesPassedOverAndEscapeWhatTheFileSaid) {
+  drivedb::LoadedDatabase loaded;
+  loaded.PassedOver = {"/var/lib/updated/drivedb.h"};
+  loaded.Database.Source = "/usr/share/drivedb.h";
+  loaded.Database.Refused = {{7, "model pattern \"\x1b[2J\": Unmatched [ or ["}};
+  std::ostringstream notes;
+  cli::WriteDatabaseNotes(loaded, notes);
+  EXPECT_EQ(notes.str(),
+            "ovixsmart: note: /var/lib/updated/drivedb.h is not a drive database (no entry could be read); using "
+            "/usr/share/drivedb.h\n"
+            "ovixsmart: note: /usr/share/drivedb.h, line 7: entry left out: model pattern \"\\x1B[2J\": Unmatched [ or [\n");
+  loaded.Database = drivedb::BuiltinDriveDatabase();
+  std::ostringstream builtIn;
+  cli::WriteDatabaseNotes(loaded, builtIn);
+  EXPECT_EQ(builtIn.str(),
+            "ovixsmart: note: /var/lib/updated/drivedb.h is not a drive database (no entry could be read); using the "
+            "built-in table\n");
+}
+
 TEST(DriveDatabaseInstalled, MaxtorCountsMinutes) {
   const std::string installed = "/usr/share/smartmontools/drivedb.h";
-  if (!std::filesystem::exists(installed)) GTEST_SKIP() << installed << " is missing: install smartmontools";
+  if (!std::filesystem::exists(installed)) OVIX_SKIP_WITHOUT_DRIVEDB(installed << " is missing: install smartmontools");
   TempDir dir;
   WriteFileBytes(dir.File("maxtor.skdump"), ReadFileBytes(FixturePath("skdump/Maxtor_96147H8--BAC51KJ0.skdump")));
   const ToolRun run = RunOvixSmart({"--drivedb", installed, "--drives", dir.Path(), "show", "--json"});
@@ -102,6 +262,9 @@ TEST(DriveDatabaseInstalled, MaxtorCountsMinutes) {
   EXPECT_EQ(drive["attributes"][7]["raw_string"], "2016h+57m");
   EXPECT_EQ(drive["power_on_hours"], 2016);
   EXPECT_EQ(drive["attributes"][24]["database_name"], "Unknown_Attribute");
+  // Debian's file has no malformed entry: nothing is said about it.
+  EXPECT_EQ(drive["drive_database"]["refused"], 0);
+  EXPECT_TRUE(run.Err.empty()) << run.Err;
 }
 
 }  // namespace

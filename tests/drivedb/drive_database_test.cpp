@@ -119,7 +119,7 @@ TEST(DriveDatabase, ANamedFileThatCannotBeReadIsAnError) {
   const LoadedDatabase fixture = LoadDriveDatabase(std::string(OVIX_TEST_FIXTURES) + "/drivedb/test-drivedb.h", "");
   EXPECT_TRUE(fixture.Error.empty());
   EXPECT_EQ(fixture.Database.Version, "test 1");
-  EXPECT_EQ(fixture.Database.Drives.size(), 2u);
+  EXPECT_EQ(fixture.Database.Drives.size(), 7u);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // smartctl as the oracle: for the model and firmware of every dump and sample drive in the
-// repository, and for model strings made from the installed drivedb.h's own patterns, our matcher
-// and `smartctl -P showall MODEL FIRMWARE` must name the same family and the same attribute names.
-// Reads the installed file at run time and skips, saying why, where it or smartctl is missing.
+// repository, and for model strings made from the installed drivedb.h's own patterns (entries that
+// name no family among them), our matcher and `smartctl -P showall MODEL FIRMWARE` must name the
+// same entry, family and attribute names. `-P showall` prints no raw formats, so formats are not
+// checked here: the VM test compares the raw strings `smartctl -A` prints for QEMU's drive.
+// Reads the installed file at run time and skips, saying why, where it or smartctl is missing
+// (fails instead under OVIX_REQUIRE_DRIVEDB=1, as scripts/run-tests sets it).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +18,7 @@
 
 #include "DriveDatabase.h"
 #include "DriveDatabaseFile.h"
+#include "DriveDbRequirement.h"
 #include "ModelPattern.h"
 
 namespace ovix::drivedb {
@@ -184,8 +188,12 @@ const char* kInstalledDatabase = "/usr/share/smartmontools/drivedb.h";
 class SmartctlOracle : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kInstalledDatabase)) GTEST_SKIP() << kInstalledDatabase << " is missing: install smartmontools";
-    if (std::system("smartctl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "smartctl is missing: install smartmontools";
+    if (!fs::exists(kInstalledDatabase)) {
+      OVIX_SKIP_WITHOUT_DRIVEDB(kInstalledDatabase << " is missing: install smartmontools");
+    }
+    if (std::system("smartctl --version >/dev/null 2>&1") != 0) {
+      OVIX_SKIP_WITHOUT_DRIVEDB("smartctl is missing: install smartmontools");
+    }
     // smartctl reads the updated copy when there is one, so we read what it reads.
     std::string text;
     std::string error;
@@ -232,11 +240,8 @@ TEST_F(SmartctlOracle, TheInstalledFileParsesWithoutRefusals) {
 
 TEST_F(SmartctlOracle, DumpsAndSamplesOfTheRepository) {
   std::vector<std::pair<std::string, std::string>> drives;
-  for (const fs::path& folder : {fs::path(OVIX_TEST_FIXTURES) / "skdump", fs::path("/work/shared/fixtures/skdump")}) {
-    if (!fs::is_directory(folder)) continue;
-    for (const auto& file : fs::directory_iterator(folder)) {
-      if (file.path().extension() == ".skdump") drives.push_back(DumpIdentity(file.path()));
-    }
+  for (const auto& file : fs::directory_iterator(fs::path(OVIX_TEST_FIXTURES) / "skdump")) {
+    if (file.path().extension() == ".skdump") drives.push_back(DumpIdentity(file.path()));
   }
   for (const auto& file : fs::directory_iterator(OVIX_SAMPLE_DRIVES)) {
     if (file.path().extension() != ".json") continue;
@@ -254,15 +259,37 @@ TEST_F(SmartctlOracle, DumpsAndSamplesOfTheRepository) {
   EXPECT_EQ(maxtor.FormatOf(9).Format, RawFormat::Min2Hour);
 }
 
+// A model string the entry's patterns match, with its firmware; empty when none could be made.
+std::pair<std::string, std::string> SampleDrive(const DriveEntry& entry, int branch) {
+  const std::string model = PatternSample(entry.ModelRegex, branch).Make();
+  const std::string firmware = entry.FirmwareRegex.empty() ? "1.0" : PatternSample(entry.FirmwareRegex, 0).Make();
+  if (model.empty() || model.find_first_of("'\"\\") != std::string::npos || !entry.Pattern->Matches(model)) return {};
+  if (entry.FirmwarePattern && !entry.FirmwarePattern->Matches(firmware)) return {};
+  return {model, firmware};
+}
+
+// Compare checks that smartctl finds the drive in its database too, with the same empty family.
+TEST_F(SmartctlOracle, EntriesThatNameNoFamilyMatchAsSmartctlsDo) {
+  int asked = 0;
+  int theirOwn = 0;  // matched by the family-less entry itself, not by one before it
+  for (const DriveEntry& entry : database_.Drives) {
+    if (!entry.Family.empty()) continue;
+    const auto [model, firmware] = SampleDrive(entry, 0);
+    if (model.empty()) continue;
+    ++asked;
+    if (Compare(model, firmware) == &entry) ++theirOwn;
+  }
+  std::printf("%d entries without a family asked, %d matched by themselves\n", asked, theirOwn);
+  EXPECT_GE(theirOwn, 10);
+}
+
 TEST_F(SmartctlOracle, ModelsMadeFromTheFilesOwnPatterns) {
   std::set<const DriveEntry*> hit;
   int asked = 0;
   for (const DriveEntry& entry : database_.Drives) {
     for (int branch = 0; branch < 2; ++branch) {
-      const std::string model = PatternSample(entry.ModelRegex, branch).Make();
-      const std::string firmware = entry.FirmwareRegex.empty() ? "1.0" : PatternSample(entry.FirmwareRegex, 0).Make();
-      if (model.empty() || model.find_first_of("'\"\\") != std::string::npos || !entry.Pattern->Matches(model)) continue;
-      if (entry.FirmwarePattern && !entry.FirmwarePattern->Matches(firmware)) continue;
+      const auto [model, firmware] = SampleDrive(entry, branch);
+      if (model.empty()) continue;
       ++asked;
       if (const DriveEntry* matched = Compare(model, firmware)) hit.insert(matched);
     }
