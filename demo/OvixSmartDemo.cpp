@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleOutput.h"
+#include "DemoMessages.h"
 #include "DemoOptions.h"
 #include "DemoSettings.h"
 #include "ExecutablePath.h"
@@ -78,8 +80,7 @@ void ReportStartupError(const std::string& message) {
 void ExplainMissingDrives() {
   if (frmMain->OvixSmart1->GetDriveCount() > 0) return;
   if (OvixProbeDriveAccess(0, ovix::platform::RequestLog()).AccessDenied()) {
-    std::cerr << kProgram << ": no drive could be read: access denied; reading S.M.A.R.T. data needs root or "
-              << "CAP_SYS_RAWIO\n";
+    std::cerr << kProgram << ": " << NoDriveAccessMessage(kProgram) << '\n';
   }
 }
 
@@ -95,6 +96,7 @@ void SelectDriveAtStart(int index) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  ovix::demo::ConnectConsoleOutput();
   // Help needs no display, so it is answered before the toolkit starts.
   if (AsksForHelp(ArgumentsOf(argc, argv))) {
     std::cout << DemoUsage(kProgram);

@@ -2,7 +2,10 @@
 // desktop can: it finds the window, reads the list views and the status line through their
 // messages (the texts come back through memory in the demo's process), selects drives with the
 // list view's selection message and closes the window.
-//   window-probe wait TITLE SECONDS   prints "window LEFT TOP RIGHT BOTTOM" once the window is up
+//   window-probe wait TITLE SECONDS   once the window is up, prints
+//                                     "window LEFT TOP RIGHT BOTTOM client WIDTH HEIGHT
+//                                      screen WIDTH HEIGHT": the window's frame, the size of its
+//                                     client area, and the size of the desktop it is on
 //   window-probe dump TITLE FINAL     the lists and status line for every drive, as text; leaves
 //                                     drive FINAL selected
 //   window-probe close TITLE          sends WM_CLOSE
@@ -186,7 +189,10 @@ int main(int argc, char** argv) {
       if (window != nullptr && IsWindowVisible(window)) {
         RECT area{};
         GetWindowRect(window, &area);
-        std::printf("window %ld %ld %ld %ld\n", area.left, area.top, area.right, area.bottom);
+        RECT client{};
+        GetClientRect(window, &client);
+        std::printf("window %ld %ld %ld %ld client %ld %ld screen %d %d\n", area.left, area.top, area.right, area.bottom,
+                    client.right, client.bottom, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         return 0;
       }
       Sleep(100);

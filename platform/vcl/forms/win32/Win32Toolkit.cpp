@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Win32Dpi.h"
 #include "Win32Widget.h"
 
 namespace {
@@ -66,12 +67,9 @@ void EnsureStarted() {
   windowClass.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
   windowClass.lpszClassName = kContainerClass;
   RegisterClassExA(&windowClass);
-  // The manifest makes the program DPI aware; the scale is the system's until a form's monitor
-  // says otherwise.
-  if (HDC screen = GetDC(nullptr)) {
-    toolkit.Dpi = std::max(GetDeviceCaps(screen, LOGPIXELSY), 1);
-    ReleaseDC(nullptr, screen);
-  }
+  // The manifest makes the program DPI aware; the scale is the system's until a form takes the
+  // DPI of the monitor it opens on.
+  toolkit.Dpi = win32::SystemDpi();
   toolkit.Parking = CreateWindowExA(0, kContainerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                     GetModuleHandleA(nullptr), nullptr);
   toolkit.ToolTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -89,6 +87,8 @@ namespace win32 {
 int Scale(int designPixels) { return MulDiv(designPixels, State().Dpi, kDesignDpi); }
 
 int Unscale(int pixels) { return MulDiv(pixels, kDesignDpi, State().Dpi); }
+
+int Dpi() { return State().Dpi; }
 
 HWND ParkingWindow() {
   EnsureStarted();

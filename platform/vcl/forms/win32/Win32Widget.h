@@ -19,6 +19,8 @@ namespace win32 {
 // Design pixels (96 per inch) to the display's pixels and back, at the current DPI.
 int Scale(int designPixels);
 int Unscale(int pixels);
+// The DPI that Scale and Unscale work at.
+int Dpi();
 // The hidden window that holds widgets not placed in a parent yet.
 HWND ParkingWindow();
 // The window class of forms and panels.
@@ -27,7 +29,8 @@ const char* ContainerClass();
 Win32WidgetHandle* WidgetOf(HWND window);
 COLORREF ToColorRef(TColor color);
 void SetToolTip(HWND window, const std::string& text);
-// Called when a form's monitor changes its DPI: every widget takes the new scale.
+// Called when a form opens on a monitor, or its monitor changes its DPI: every widget takes the
+// new scale.
 void ChangeDpi(int dpi);
 // A shown form was hidden: the message loop ends when none is left.
 void FormHidden();

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "Controls.h"
+#include "Win32Dpi.h"
 #include "Win32Widget.h"
 
 namespace {
@@ -18,19 +19,31 @@ class Win32Form : public Win32Widget<TNativeForm> {
   Win32Form() {
     Attach(CreateWindowExA(WS_EX_CONTROLPARENT, win32::ContainerClass(), "", FrameStyle(), CW_USEDEFAULT,
                            CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
-    // A new top-level window sits where the system puts it; its size is taken from the design.
+    // A new top-level window sits where the system puts it, and is drawn at the DPI of the
+    // monitor there; its size is taken from the design.
+    FGeometry = {0, 0, kDefaultWidth, kDefaultHeight};
+    win32::ChangeDpi(win32::WindowDpi(FWindow));
     RECT placed{};
     GetWindowRect(FWindow, &placed);
-    FGeometry = {win32::Unscale(placed.left), win32::Unscale(placed.top), kDefaultWidth, kDefaultHeight};
+    FGeometry.Left = win32::Unscale(placed.left);
+    FGeometry.Top = win32::Unscale(placed.top);
     SetGeometry(FGeometry);
   }
 
   void SetGeometry(const TWidgetRect& rect) override {
     FGeometry = rect;
-    RECT frame{0, 0, win32::Scale(rect.Width), win32::Scale(rect.Height)};
-    AdjustWindowRectEx(&frame, FrameStyle(), FALSE, WS_EX_CONTROLPARENT);
-    SetWindowPos(FWindow, nullptr, win32::Scale(rect.Left), win32::Scale(rect.Top), frame.right - frame.left,
-                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    const SIZE frame = FrameSize();
+    SetWindowPos(FWindow, nullptr, win32::Scale(rect.Left), win32::Scale(rect.Top), frame.cx, frame.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+
+  // At a new DPI the form keeps its place on the screen: its size follows the design, and on a
+  // change of monitor the system's suggested rectangle replaces it (WM_DPICHANGED).
+  void Rescale() override {
+    ApplyFont();
+    if (FFollowsSuggestion) return;
+    const SIZE frame = FrameSize();
+    SetWindowPos(FWindow, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   void SetCaption(const std::string& caption) override { SetWindowTextA(FWindow, caption.c_str()); }
@@ -73,9 +86,17 @@ class Win32Form : public Win32Widget<TNativeForm> {
         result = 0;
         return true;
       case WM_DPICHANGED: {
+        // The system suggests where the window goes and how large it is at the new DPI, so that
+        // it does not move back and forth between two monitors; the controls inside take the
+        // new scale.
+        const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+        FFollowsSuggestion = true;
         win32::ChangeDpi(HIWORD(wParam));
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(FWindow, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FFollowsSuggestion = false;
+        SetWindowPos(FWindow, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        FGeometry.Left = win32::Unscale(suggested.left);
+        FGeometry.Top = win32::Unscale(suggested.top);
         result = 0;
         return true;
       }
@@ -98,6 +119,13 @@ class Win32Form : public Win32Widget<TNativeForm> {
   static constexpr int kDefaultWidth = 640;
   static constexpr int kDefaultHeight = 480;
 
+  // The window's outer size for the design's client size, at the current DPI.
+  SIZE FrameSize() const {
+    RECT frame{0, 0, win32::Scale(FGeometry.Width), win32::Scale(FGeometry.Height)};
+    win32::AddFrame(frame, FrameStyle(), WS_EX_CONTROLPARENT, win32::Dpi());
+    return {frame.right - frame.left, frame.bottom - frame.top};
+  }
+
   DWORD FrameStyle() const {
     DWORD style = WS_CLIPCHILDREN;
     if (FBorderStyle == bsNone) return style | WS_POPUP;
@@ -113,6 +141,7 @@ class Win32Form : public Win32Widget<TNativeForm> {
 
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FIcons = biSystemMenu | biMinimize | biMaximize;
+  bool FFollowsSuggestion = false;
 };
 
 class Win32Panel : public Win32Widget<TNativePanel> {
