@@ -307,9 +307,13 @@ TEST(Track, TheFileHoldsNoMoreLinesThanTheDriveHasSlots) {
   const ToolRun over = drive.Track({"--accept"});
   EXPECT_EQ(over.Status, 5);
   EXPECT_EQ(over.Out, "");
-  EXPECT_EQ(over.Err, "ovixsmart: the last-values file " + drive.StateFile() +
+  // The folder is printed as the system writes it (with backslashes on Windows); the file's name
+  // and the reason are the same everywhere.
+  EXPECT_EQ(over.Err.rfind("ovixsmart: the last-values file ", 0), 0u) << over.Err;
+  const std::string end = fs::path(drive.StateFile()).filename().string() +
                           " is damaged: 31 accepted values are more than the drive's 30 slots; nothing compared; "
-                          "remove it to start tracking the drive afresh\n");
+                          "remove it to start tracking the drive afresh\n";
+  EXPECT_TRUE(over.Err.ends_with(end)) << over.Err;
   EXPECT_EQ(ReadFileBytes(drive.StateFile()), lines + "\r\n");
 }
 
