@@ -5,14 +5,14 @@
 
 #include "Commands.h"
 #include "DriveHealth.h"
-#include "FirmwareBugFixes.h"
-#include "ToolDriveDatabase.h"
 #include "DriveText.h"
 #include "FileOutput.h"
+#include "FirmwareBugFixes.h"
 #include "NvmeCommands.h"
 #include "OvixSmartCore.h"
 #include "OvixSmartHost.h"
 #include "SysUtils.h"
+#include "ToolDriveDatabase.h"
 
 namespace ovix::cli {
 

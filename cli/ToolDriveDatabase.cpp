@@ -1,6 +1,7 @@
 // Loads the drive database once per run and looks drives up in it.
 #include "ToolDriveDatabase.h"
 
+#include "AtaSectors.h"
 #include "DriveText.h"
 #include "ExecutablePath.h"
 #include "ExitCodes.h"
@@ -63,12 +64,13 @@ const drivedb::DriveDatabase& ToolDriveDatabase() {
 }
 
 drivedb::DriveKind DriveKindOf(const std::optional<platform::AtaSector>& identify) {
-  constexpr std::size_t kRotationRateWord = 217;
+  constexpr std::size_t kRotationRateWord = 217;  // nominal media rotation rate
   constexpr unsigned kNonRotating = 0x0001;
   constexpr unsigned kSlowestRate = 0x0401;
   constexpr unsigned kFastestRate = 0xFFFE;
   if (!identify) return drivedb::DriveKind::Any;
-  const unsigned rate = (*identify)[2 * kRotationRateWord] | ((*identify)[2 * kRotationRateWord + 1] << 8);
+  const auto record = platform::FromSector<platform::AtaIdentifySector>(*identify);
+  const unsigned rate = record.Words88To254[kRotationRateWord - 88];
   if (rate == kNonRotating) return drivedb::DriveKind::Ssd;
   if (rate >= kSlowestRate && rate <= kFastestRate) return drivedb::DriveKind::Hdd;
   return drivedb::DriveKind::Any;
