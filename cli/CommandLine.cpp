@@ -292,6 +292,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
 
   // A usage error of a command that prints JSON, with --json given, prints a JSON document too.
   const auto jsonAsked = [&] { return (list->parsed() || show->parsed()) && AsksForJson(argc, argv); };
+  const auto jsonCommand = [&] { return std::string(list->parsed() ? "list" : "show"); };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -302,7 +303,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
       const std::string message = "ovixsmart: unknown " + std::string(kind) + " '" +
                                   ForDisplayOsText(unparsed.front()) + "'\nRun with --help for more information.\n";
       std::cerr << message;
-      if (jsonAsked()) PrintFailureJson(MessageLines(message), kExitUsage, std::cout, outIsTerminal);
+      if (jsonAsked()) PrintFailureJson(jsonCommand(), MessageLines(message), kExitUsage, std::cout, outIsTerminal);
       return kExitUsage;
     }
     // Help and version as written; a usage error quotes the command line, so it is escaped.
@@ -313,7 +314,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
     const std::string message = ForDisplayOsText(err.str(), true);
     std::cerr << message;
     if (printed != 0 && jsonAsked()) {
-      PrintFailureJson(MessageLines(message), kExitUsage, std::cout, outIsTerminal);
+      PrintFailureJson(jsonCommand(), MessageLines(message), kExitUsage, std::cout, outIsTerminal);
     }
     return printed == 0 ? kExitOk : kExitUsage;
   }

@@ -26,4 +26,13 @@ void PrintFailureJson(const std::vector<std::string>& messages, int exitStatus, 
   PrintJson(document, out, outIsTerminal);
 }
 
+void PrintFailureJson(const std::string& command, const std::vector<std::string>& messages, int exitStatus,
+                      std::ostream& out, bool outIsTerminal) {
+  if (command == "list") {
+    PrintJson(nlohmann::ordered_json::array(), out, outIsTerminal);
+    return;
+  }
+  PrintFailureJson(messages, exitStatus, out, outIsTerminal);
+}
+
 }  // namespace ovix::cli

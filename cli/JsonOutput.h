@@ -24,4 +24,9 @@ void PrintJson(const nlohmann::ordered_json& document, std::ostream& out, bool o
 void PrintFailureJson(const std::vector<std::string>& messages, int exitStatus, std::ostream& out,
                       bool outIsTerminal);
 
+// The same for a named command: list keeps its one shape, an array, and prints an empty one (its
+// messages are on standard error, its status says it failed); the other commands print the above.
+void PrintFailureJson(const std::string& command, const std::vector<std::string>& messages, int exitStatus,
+                      std::ostream& out, bool outIsTerminal);
+
 }  // namespace ovix::cli

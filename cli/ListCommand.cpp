@@ -18,7 +18,7 @@ int RunList(CommandContext& context) {
   found.AtaAccessDenied();
 
   if (context.options.Json) {
-    // Without any drive the run fails before anything is printed, and its one document says why.
+    // Without any drive the run fails before anything is printed; its document is an empty list.
     if (found.NvmeDrives().empty()) found.RequireDrives();
     nlohmann::ordered_json drives = nlohmann::ordered_json::array();
     for (int number = 0; number < found.DriveCount(); ++number) {

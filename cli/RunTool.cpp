@@ -68,7 +68,7 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
   }
   if (!failure.empty()) {
     err << "ovixsmart: " << failure << '\n';
-    if (options.Json) PrintFailureJson({failure}, status, out, outIsTerminal);
+    if (options.Json) PrintFailureJson(options.Command, {failure}, status, out, outIsTerminal);
   }
   out.flush();
   // `err` may not outlive this run; the database stays loaded for the next run in this process.

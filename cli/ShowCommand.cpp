@@ -1,5 +1,5 @@
-// show: identification, state, the 30-slot attribute table and the health verdict of one drive,
-// as text or JSON.
+// show: identification, state, the attribute table (the slots that hold an attribute) and the health
+// verdict of one drive, as text or JSON.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -89,10 +89,8 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const AttributeRow& row = s.Slots[slot];
     const OvixSmartValueInfo& info = row.Info;
-    if (info.Id == 0) {
-      table.AddRow({std::to_string(slot), "-"});
-      continue;
-    }
+    // An empty slot says nothing on a terminal; the report and csv keep the fixed 30 slots.
+    if (info.Id == 0) continue;
     table.AddRow({std::to_string(slot), std::to_string(info.Id), ForDisplay(ShownName(row)),
                   std::to_string(info.Value), std::to_string(info.Worst), std::to_string(info.Limit),
                   info.PreFail ? "Pre-fail" : "Old age", std::to_string(row.Raw), row.RawString, Mark(s, slot)});

@@ -95,6 +95,32 @@ TEST(Report, StandardOutputGetsTheSameBytesAsAFileAndNoScratchFileStays) {
   EXPECT_EQ(EntriesIn(scratch.Path()), 0);
 }
 
+// show lists the slots that hold an attribute, by their slot number (an empty slot between two
+// attributes too); csv keeps the component's 30 slots, empty ones included.
+TEST(Show, OnlyTheSlotsThatHoldAnAttributeAreListed) {
+  SimulatedDriveSet drives;
+  drives.Add("0.json", R"({"model": "GAPPY", "serial": "G1", "firmware": "1", "attributes": [
+      {"id": 1, "flags": 11, "value": 100, "worst": 100, "raw": 0},
+      {"id": 0},
+      {"id": 9, "flags": 50, "value": 99, "worst": 99, "raw": 1234}]})");
+  const ToolRun shown = RunOvixSmart({"--drives", drives.Path(), "show"});
+  ASSERT_EQ(shown.Status, 0) << shown.Err;
+  std::vector<std::string> rows;
+  bool inTable = false;
+  for (const std::string& line : Lines(shown.Out)) {
+    if (line.starts_with("Slot ")) inTable = true;
+    else if (line.empty()) inTable = false;
+    else if (inTable) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 2u) << shown.Out;
+  EXPECT_TRUE(std::regex_search(rows[0], std::regex("^ +0 +1  Raw Read Error Rate "))) << rows[0];
+  EXPECT_TRUE(std::regex_search(rows[1], std::regex("^ +2 +9  Power On Hours "))) << rows[1];
+
+  const ToolRun csv = RunOvixSmart({"--drives", drives.Path(), "csv"});
+  ASSERT_EQ(csv.Status, 0) << csv.Err;
+  EXPECT_EQ(Lines(csv.Out).size(), 30u) << csv.Out;
+}
+
 TEST(DriveFolder, DriveFilesPastTheNumberedOnesAreCountedOnStandardError) {
   TempDir drives;
   for (int i = 0; i < 258; ++i) {

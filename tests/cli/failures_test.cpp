@@ -178,7 +178,6 @@ TEST(Failures, JsonCommandsPrintADocumentWhenTheyFail) {
     std::vector<std::string> messages;
   };
   const JsonCase kJsonCases[] = {
-      {"list without drives", {"--drives", "{empty}", "list", "--json"}, 2, {"no drive found in {empty}"}},
       {"show without drives", {"--drives", "{empty}", "show", "--json"}, 2, {"no drive found in {empty}"}},
       {"show of an unreadable drive", {"--drives", "{unreadable}", "show", "--json"}, 2,
        {"drive 0 does not answer S.M.A.R.T. requests"}},
@@ -202,6 +201,38 @@ TEST(Failures, JsonCommandsPrintADocumentWhenTheyFail) {
   }
   const ToolRun text = RunOvixSmart({"--drives", folders.Expand("{empty}"), "show"});
   EXPECT_EQ(text.Out, "") << "without --json a failure prints nothing on standard output";
+}
+
+// list --json keeps its one shape when it fails: an empty list, the messages on standard error and
+// the status saying why.
+TEST(Failures, ListJsonPrintsAnEmptyListWhenItFails) {
+  const DriveFolders folders;
+  struct ListCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  };
+  const ListCase kListCases[] = {
+      {"no drive", {"--drives", "{empty}", "list", "--json"}, 2, "ovixsmart: no drive found in {empty}\n"},
+      {"a malformed folder", {"--drives", "{malformed}", "list", "--json"}, 2, "ovixsmart: {malformed}/0.json..."},
+      {"an unknown option", {"--sample", "list", "--json", "-x"}, 1,
+       "The following argument was not expected: -x\nRun with --help for more information.\n"},
+  };
+  for (const ListCase& c : kListCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) arguments.push_back(folders.Expand(argument));
+    const ToolRun run = RunOvixSmart(arguments);
+    EXPECT_EQ(run.Status, c.status);
+    EXPECT_EQ(run.Out, "[]\n");
+    const std::string message = folders.Expand(c.message);
+    if (message.ends_with("...")) {
+      EXPECT_EQ(run.Err.substr(0, message.size() - 3), message.substr(0, message.size() - 3)) << run.Err;
+    } else {
+      EXPECT_EQ(run.Err, message);
+    }
+  }
 }
 
 TEST(Failures, MetricsStillWritesWhatItKnowsWhenNoDriveCanBeRead) {

@@ -239,11 +239,10 @@ TEST(HealthVerdict, MetricsCarryHealthStatusAndFullRaw) {
   EXPECT_EQ(run.Out.find("ovixsmart_smart_status_passed{device=\"3\",serial=\"P1\"}"), std::string::npos);
 }
 
-TEST(HealthVerdict, ListJsonWithNoDrivesIsOneFailureDocument) {
+TEST(HealthVerdict, ListJsonWithNoDrivesIsAnEmptyList) {
   TempDir empty;
   const ToolRun run = RunOvixSmart({"--drives", empty.Path(), "list", "--json"});
-  EXPECT_EQ(run.Out, "{\"json_format_version\":1,\"messages\":[\"no drive found in " + empty.Path() +
-                         "\"],\"exit_status\":2}\n");
+  EXPECT_EQ(run.Out, "[]\n");
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Err, "ovixsmart: no drive found in " + empty.Path() + "\n");
 }

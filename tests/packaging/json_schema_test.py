@@ -92,10 +92,15 @@ def main() -> int:
             if validators["show"].is_valid(document):
                 fail("the show schema accepts a document %s" % what)
 
-    # A failed run prints one document too: its messages and exit status, valid against the schema
-    # of the command that failed.
+    # list has one shape: the failure object show prints is not a list document.
+    if validators["list"].is_valid({"json_format_version": 1, "messages": ["no drive found"], "exit_status": 2}):
+        fail("the list schema accepts a failure object")
+
+    # A failed run prints one document too, valid against the schema of the command that failed:
+    # list its one shape, an empty array; show its messages and exit status.
     with tempfile.TemporaryDirectory() as empty:
         failing = [("list", ["--drives", empty, "list", "--json"], 2),
+                   ("list", ["--sample", "list", "--json", "--bogus"], 1),
                    ("show", ["--drives", empty, "show", "--json"], 2),
                    ("show", ["--sample", "-d", "9", "show", "--json"], 2),
                    ("show", ["--sample", "-d", "nvme7", "show", "--json"], 2),
@@ -111,7 +116,10 @@ def main() -> int:
                 fail("%s printed no JSON document: %r" % (label, run.stdout))
                 continue
             check(validators[name], document, label)
-            if document.get("exit_status") != run.returncode:
+            if name == "list":
+                if document != []:
+                    fail("%s: %r, not an empty list" % (label, document))
+            elif document.get("exit_status") != run.returncode:
                 fail("%s: exit_status %r, the tool ended with %d" % (label, document.get("exit_status"), run.returncode))
             if not run.stderr:
                 fail("%s: nothing on standard error" % label)
