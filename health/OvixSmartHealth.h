@@ -94,7 +94,7 @@ struct HealthAssessment {
   std::vector<HealthReason> Reasons;  // worst first; empty for good and unknown
 };
 
-// The rules, as the README's verdict section gives them.
+// The rules, as docs/health.md gives them.
 HealthAssessment AssessHealth(const DriveReading& reading);
 
 // What an NVMe controller reported: its health log and the warning threshold of Identify Controller.
@@ -109,7 +109,7 @@ struct NvmeReading {
   std::uint64_t MediaErrors = 0;                // the 128-bit counter, saturated at 2^64-1
 };
 
-// The NVMe rules, as the README's verdict section gives them.
+// The NVMe rules, as docs/nvme.md gives them.
 HealthAssessment AssessNvmeHealth(const NvmeReading& reading);
 
 // Reasons for counters that grew from `accepted` to `current` (attributes matched by ID).

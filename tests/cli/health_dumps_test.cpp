@@ -1,6 +1,6 @@
 // The health verdict on real drives' dumps through ovixsmart --drives: the shared skdump corpus
 // and QEMU's emulated disk, each with its expected level, reasons and exit status. libatasmart's
-// skdump agrees on every dump but ST9100821AS (see the README's verdict section).
+// skdump agrees on every dump but ST9100821AS (see docs/health.md).
 #include <gtest/gtest.h>
 
 #include <map>
