@@ -25,12 +25,12 @@ class Scanner {
         ++pos_;
       } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
         ++pos_;
-      } else if (text_.substr(pos_, 2) == "//") {
+      } else if (c == '/' && text_.substr(pos_, 2) == "//") {
         while (!AtEnd() && Peek() != '\n') ++pos_;
-      } else if (text_.substr(pos_, 2) == "/*") {
+      } else if (c == '/' && text_.substr(pos_, 2) == "/*") {
         const int start = line_;
         pos_ += 2;
-        while (!AtEnd() && text_.substr(pos_, 2) != "*/") Advance();
+        while (!AtEnd() && !(Peek() == '*' && text_.substr(pos_, 2) == "*/")) Advance();
         if (AtEnd()) {
           error = "comment from line " + std::to_string(start) + " never ends";
           return false;
@@ -59,8 +59,11 @@ class Scanner {
       }
       if (c == '\n') break;
       if (c != '\\') {
-        out += c;
-        ++pos_;
+        // The plain characters up to the next quote, backslash or line end, in one append.
+        std::size_t end = pos_ + 1;
+        while (end < text_.size() && text_[end] != '"' && text_[end] != '\\' && text_[end] != '\n') ++end;
+        out.append(text_.data() + pos_, end - pos_);
+        pos_ = end;
         continue;
       }
       ++pos_;
