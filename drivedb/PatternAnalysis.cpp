@@ -63,6 +63,12 @@ bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsAlnum(char c) { return IsDigit(c) || IsLower(c) || IsUpper(c); }
 // Printable ASCII: bytes outside it depend on the locale's character set.
 bool IsPlain(char c) { return c >= ' ' && c <= '~'; }
+bool IsQuantifier(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
+// A character that stands for itself outside a bracket expression.
+bool IsOrdinary(char c) {
+  constexpr std::string_view kSpecial = ".[]()|*+?{}^$\\";
+  return IsPlain(c) && kSpecial.find(c) == std::string_view::npos;
+}
 
 class Reader {
  public:
@@ -142,6 +148,22 @@ class Reader {
     };
     bool empty = true;
     while (!refusal_ && !AtEnd() && Peek() != '|' && Peek() != ')') {
+      // A run of ordinary characters, but for a last one that carries a repetition, in one step.
+      std::size_t end = pos_;
+      while (end < text_.size() && IsOrdinary(text_[end])) ++end;
+      if (end < text_.size() && IsQuantifier(text_[end]) && end > pos_) --end;
+      if (end > pos_) {
+        if (runEnd != pos_) {
+          closeRun();
+          runStart = pos_;
+        }
+        runEnd = end;
+        result.Positions = Add(result.Positions, end - pos_);
+        result.Nullable = false;
+        empty = false;
+        pos_ = end;
+        continue;
+      }
       bool mandatory = true;  // the piece matches at least once
       bool repeated = false;
       Part piece = Piece(depth, mandatory, repeated);
