@@ -60,7 +60,11 @@ void DriveMetrics::AddDrive(int number, const drives::DriveEntry &drive, const D
   if (snapshot != nullptr && !snapshot->ModelFamily.empty()) info.push_back({"model_family", snapshot->ModelFamily});
   families_.Info.Samples.push_back({info, 1});
   for (const drives::PowerMode mode : {drives::PowerMode::Active, drives::PowerMode::Idle, drives::PowerMode::Standby,
-                                       drives::PowerMode::Sleep, drives::PowerMode::Unknown}) {
+                                       drives::PowerMode::Sleep, drives::PowerMode::RuntimeSuspended,
+                                       drives::PowerMode::Unknown}) {
+    // Only Linux disks can be runtime-suspended: the mode has a sample only while a disk is, so
+    // the metrics of every other disk stay as they were.
+    if (mode == drives::PowerMode::RuntimeSuspended && power != mode) continue;
     Labels withMode = labels;
     withMode.push_back({"mode", std::string(drives::PowerModeName(mode))});
     families_.PowerMode.Samples.push_back({withMode, mode == power ? 1 : 0});

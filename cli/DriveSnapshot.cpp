@@ -21,11 +21,12 @@ constexpr std::uint32_t kAirflowTemperatureId = 190;
 constexpr std::uint32_t kPowerOnHoursId = 9;
 
 // The first slot with `id`, read through its format (tempminmax: byte 0, with minimum and maximum
-// in the higher bytes). 0 is a sensor the drive does not fill (some SSDs carry the attribute with a
-// zero raw value).
+// in the higher bytes) when that format is a temperature's. 0 is a sensor the drive does not fill
+// (some SSDs carry the attribute with a zero raw value).
 bool TakeTemperature(DriveSnapshot& snapshot, std::uint32_t id) {
   for (const AttributeRow& row : snapshot.Slots) {
     if (row.Info.Id != id) continue;
+    if (row.Meaning != drivedb::AttributeMeaning::Temperature) return false;
     const drivedb::Temperature temperature = drivedb::TemperatureOf(row.Format, row.Bytes);
     if (temperature.Celsius == 0) return false;
     snapshot.Temperature = temperature.Celsius;
@@ -55,7 +56,11 @@ void AddDriveKnowledge(DriveSnapshot& snapshot, drivedb::DriveKind kind) {
     if (fromFile && row.DatabaseName.empty() && row.Name.empty()) row.DatabaseName = "Unknown_Attribute";
     row.Format = knowledge.FormatOf(id);
     row.RawString = drivedb::FormatRawValue(row.Format, row.Bytes);
-    if (id == kPowerOnHoursId && !snapshot.PowerOnHours) snapshot.PowerOnHours = drivedb::HoursOf(row.Format, row.Bytes);
+    row.Meaning = drivedb::MeaningOf(row.Format, knowledge.NameOf(id));
+    // Power-on time only from an attribute 9 that still counts time, in its format's unit.
+    if (id == kPowerOnHoursId && !snapshot.PowerOnHours && row.Meaning == drivedb::AttributeMeaning::PowerOnTime) {
+      snapshot.PowerOnHours = drivedb::HoursOf(row.Format, row.Bytes);
+    }
   }
 }
 

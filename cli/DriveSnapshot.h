@@ -10,6 +10,7 @@
 #include "OvixSmartU.h"
 #include "ToolDrives.h"
 #include "OvixSmartHealth.h"
+#include "AttributeMeaning.h"
 #include "RawFormat.h"
 
 namespace ovix::cli {
@@ -23,9 +24,11 @@ struct AttributeRow {
   std::string DatabaseName;       // the drive database's name; empty when it has none
   drivedb::FormatSpec Format;     // the drive database's format
   std::string RawString;          // the raw value as the format prints it
+  // Whether the temperature or the power-on time may be read from it (by its format and name).
+  drivedb::AttributeMeaning Meaning = drivedb::AttributeMeaning::Other;
 };
 
-// Where the temperature comes from: byte 0 of attribute 194, else byte 0 of attribute 190.
+// Where the temperature comes from: attribute 194, else 190, whichever carries a temperature format.
 enum class TemperatureSource { None, Temperature, AirflowTemperature };
 
 struct DriveSnapshot {
@@ -39,7 +42,7 @@ struct DriveSnapshot {
   TemperatureSource TemperatureFrom = TemperatureSource::None;
   std::optional<int> TemperatureMin;  // the range a tempminmax raw value packs, when it does
   std::optional<int> TemperatureMax;
-  std::optional<std::uint64_t> PowerOnHours;  // attribute 9 read through its format
+  std::optional<std::uint64_t> PowerOnHours;  // attribute 9 read through its format, when that counts time
   std::string ModelFamily;      // the drive database's family; empty when no entry matched or it names none
   bool InDatabase = false;      // an entry of the drive database matched (its family may be empty)
   std::string DatabaseWarning;  // the matched entry's warning

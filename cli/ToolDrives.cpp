@@ -218,7 +218,10 @@ std::string ToolDrives::DescribeReadFailure(const AtaDriveRead& read) const {
 std::string SkipReason(const drives::AtaReading& reading, drives::PowerPolicy policy) {
   constexpr std::string_view kPolicyNames[] = {"never", "sleep", "standby", "idle"};
   const std::string mode(drives::PowerModeName(reading.Power));
-  return "it is " + (mode == "sleep" ? std::string("asleep") : "in " + mode) + ", which --power-mode " +
+  const std::string state = reading.Power == drives::PowerMode::Sleep              ? std::string("asleep")
+                            : reading.Power == drives::PowerMode::RuntimeSuspended ? mode
+                                                                                   : "in " + mode;
+  return "it is " + state + ", which --power-mode " +
          std::string(kPolicyNames[static_cast<int>(policy)]) + " leaves alone";
 }
 

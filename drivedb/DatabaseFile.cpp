@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "DriveDatabaseFile.h"
 
@@ -48,10 +47,28 @@ bool ReadDatabaseFile(const std::string& path, std::string& text, std::string& e
     error = path + ": cannot be opened: " + std::strerror(errno);
     return false;
   }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // One read of the size found (a character-wise copy costs more than the parse); a file that grew
+  // since is read on to its end, up to the bound.
+  text.resize(static_cast<std::size_t>(size));
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
     error = path + ": cannot be read";
     return false;
+  }
+  if (in) {
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+      text.append(chunk, static_cast<std::size_t>(in.gcount()));
+      if (text.size() > kLargestDatabaseFile) {
+        error = path + ": larger than " + std::to_string(kLargestDatabaseFile) + " bytes";
+        return false;
+      }
+    }
+    if (in.bad()) {
+      error = path + ": cannot be read";
+      return false;
+    }
   }
   return true;
 }

@@ -19,17 +19,24 @@ void Refuse(DriveDatabase& database, int line, std::string reason) {
   database.Refused.push_back(RefusedEntry{line, std::move(reason)});
 }
 
-// Compiles an entry's patterns; false with `reason` set when one is malformed.
+// A pattern as a refusal quotes it: a long one only by its start, so that one note stays one line.
+std::string Quoted(const std::string& pattern) {
+  constexpr std::size_t kLongestQuoted = 80;
+  if (pattern.size() <= kLongestQuoted) return "\"" + pattern + "\"";
+  return "\"" + pattern.substr(0, kLongestQuoted) + "\"... (" + std::to_string(pattern.size()) + " bytes)";
+}
+
+// Reads an entry's patterns; false with `reason` set when one is malformed or too costly.
 bool CompilePatterns(DriveEntry& entry, std::string& reason) {
   entry.Pattern = std::make_shared<ModelPattern>(entry.ModelRegex);
   if (!entry.Pattern->Valid()) {
-    reason = "model pattern \"" + entry.ModelRegex + "\": " + entry.Pattern->Error();
+    reason = "model pattern " + Quoted(entry.ModelRegex) + ": " + entry.Pattern->Error();
     return false;
   }
   if (!entry.FirmwareRegex.empty()) {
     entry.FirmwarePattern = std::make_shared<ModelPattern>(entry.FirmwareRegex);
     if (!entry.FirmwarePattern->Valid()) {
-      reason = "firmware pattern \"" + entry.FirmwareRegex + "\": " + entry.FirmwarePattern->Error();
+      reason = "firmware pattern " + Quoted(entry.FirmwareRegex) + ": " + entry.FirmwarePattern->Error();
       return false;
     }
   }

@@ -2,6 +2,7 @@
 // escapes) and the braces and commas between them.
 #include "DatabaseText.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace ovix::drivedb {
@@ -25,17 +26,22 @@ class Scanner {
         ++pos_;
       } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
         ++pos_;
-      } else if (text_.substr(pos_, 2) == "//") {
-        while (!AtEnd() && Peek() != '\n') ++pos_;
-      } else if (text_.substr(pos_, 2) == "/*") {
+      } else if (c == '/' && text_.substr(pos_, 2) == "//") {
+        const std::size_t end = text_.find('\n', pos_);
+        pos_ = end == std::string_view::npos ? text_.size() : end;
+      } else if (c == '/' && text_.substr(pos_, 2) == "/*") {
+        // Most of the file is comments: skipped by search, their lines counted at once.
         const int start = line_;
-        pos_ += 2;
-        while (!AtEnd() && text_.substr(pos_, 2) != "*/") Advance();
-        if (AtEnd()) {
+        const std::size_t end = text_.find("*/", pos_ + 2);
+        const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+        line_ += static_cast<int>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                                             text_.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
+        if (end == std::string_view::npos) {
+          pos_ = text_.size();
           error = "comment from line " + std::to_string(start) + " never ends";
           return false;
         }
-        pos_ += 2;
+        pos_ = end + 2;
       } else {
         return true;
       }
@@ -59,8 +65,11 @@ class Scanner {
       }
       if (c == '\n') break;
       if (c != '\\') {
-        out += c;
-        ++pos_;
+        // The plain characters up to the next quote, backslash or line end, in one append.
+        std::size_t end = pos_ + 1;
+        while (end < text_.size() && text_[end] != '"' && text_[end] != '\\' && text_[end] != '\n') ++end;
+        out.append(text_.data() + pos_, end - pos_);
+        pos_ = end;
         continue;
       }
       ++pos_;

@@ -1,7 +1,6 @@
 // Reads a presets string of the drive database: `-v ID,FORMAT[:BYTEORDER][,NAME[,HDD|SSD]]` and
 // `-F FLAG` options, with the older `-v` spellings the database still uses ("9,minutes").
 #include <charconv>
-#include <sstream>
 
 #include "DriveDatabase.h"
 
@@ -36,6 +35,25 @@ constexpr LegacyPreset kLegacyPresets[] = {
 
 // The flags `-F` knows.
 constexpr std::string_view kFirmwareBugs[] = {"none", "nologdir", "samsung", "samsung2", "samsung3", "xerrorlba", "swapid"};
+
+// The white-space separated words of a text, one at a time.
+class Words {
+ public:
+  explicit Words(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& word) {
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    if (pos_ == text_.size()) return false;
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
+    word = text_.substr(start, pos_ - start);
+    return true;
+  }
+
+ private:
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
 
 std::vector<std::string_view> SplitComma(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -116,26 +134,26 @@ std::optional<AttributePreset> ParseAttributeOption(std::string_view argument, s
 
 std::optional<ParsedPresets> ParsePresets(std::string_view presets, std::string& error) {
   ParsedPresets parsed;
-  std::istringstream words{std::string(presets)};
-  std::string option;
-  while (words >> option) {
-    std::string argument;
+  Words words(presets);
+  std::string_view option;
+  while (words.Next(option)) {
+    std::string_view argument;
     if (option != "-v" && option != "-F") {
-      error = "unknown option \"" + option + "\" in the presets";
+      error = "unknown option \"" + std::string(option) + "\" in the presets";
       return std::nullopt;
     }
-    if (!(words >> argument)) {
-      error = "option " + option + " without its argument";
+    if (!words.Next(argument)) {
+      error = "option " + std::string(option) + " without its argument";
       return std::nullopt;
     }
     if (option == "-F") {
       bool known = false;
       for (const std::string_view flag : kFirmwareBugs) known = known || flag == argument;
       if (!known) {
-        error = "unknown firmware-bug flag \"-F " + argument + "\"";
+        error = "unknown firmware-bug flag \"-F " + std::string(argument) + "\"";
         return std::nullopt;
       }
-      parsed.FirmwareBugs.push_back(argument);
+      parsed.FirmwareBugs.emplace_back(argument);
       continue;
     }
     std::optional<AttributePreset> preset = ParseAttributeOption(argument, error);

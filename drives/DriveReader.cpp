@@ -91,6 +91,12 @@ AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy poli
   reading.Id = entry.Id;
   reading.OsDevice = entry.OsDevice;
   reading.ReadAt = std::chrono::system_clock::now();
+  // A disk the system has put to rest wakes when it is opened: asked of the system, not the disk.
+  if (policy != PowerPolicy::Never && set.RuntimeSuspended(entry.Id)) {
+    reading.Power = PowerMode::RuntimeSuspended;
+    reading.Skipped = true;
+    return reading;
+  }
   OpenDrive drive(set, entry.Id);
   if (!drive.IsOpen()) {
     reading.Failure = FailureOf(ReadStep::Open, drive.Error());

@@ -59,6 +59,7 @@ std::string_view PowerModeName(PowerMode mode) {
     case PowerMode::Idle: return "idle";
     case PowerMode::Standby: return "standby";
     case PowerMode::Sleep: return "sleep";
+    case PowerMode::RuntimeSuspended: return "runtime-suspended";
     case PowerMode::Unknown: break;
   }
   return "unknown";
@@ -74,7 +75,8 @@ std::optional<PowerPolicy> ParsePowerPolicy(std::string_view text) {
 
 bool LeavesAlone(PowerPolicy policy, PowerMode mode) {
   switch (mode) {
-    case PowerMode::Sleep: return policy != PowerPolicy::Never;
+    case PowerMode::Sleep:
+    case PowerMode::RuntimeSuspended: return policy != PowerPolicy::Never;
     case PowerMode::Standby: return policy == PowerPolicy::Standby || policy == PowerPolicy::Idle;
     case PowerMode::Idle: return policy == PowerPolicy::Idle;
     case PowerMode::Active:

@@ -209,7 +209,10 @@ WatchLevel Watcher::HandleAsleep(const DriveObservation &seen, drives::PowerMode
   const std::string modeName(drives::PowerModeName(mode));
   if (asleep_.insert(key).second) {
     services_.Log.Write(kPriorityInfo,
-                        DriveLabelOf(seen) + ": skipped: " + (mode == drives::PowerMode::Sleep ? "asleep" : "in " + modeName));
+                        DriveLabelOf(seen) + ": skipped: " +
+                            (mode == drives::PowerMode::Sleep              ? std::string("asleep")
+                             : mode == drives::PowerMode::RuntimeSuspended ? modeName
+                                                                           : "in " + modeName));
   }
   const auto found = states_.find(key);
   if (found == states_.end()) return WatchLevel::Unknown;

@@ -27,13 +27,15 @@ enum class ReadStep : std::uint8_t {
 
 // The power mode CHECK POWER MODE finds. A sleeping drive does not answer; Unknown: not asked, or
 // the system could not ask (no pass-through on the way to the drive).
-enum class PowerMode : std::uint8_t { Unknown, Active, Idle, Standby, Sleep };
+// RuntimeSuspended: the system has put the disk to rest (Linux runtime power management); known
+// from the system alone, without opening the disk.
+enum class PowerMode : std::uint8_t { Unknown, Active, Idle, Standby, Sleep, RuntimeSuspended };
 
 // In which power modes a read leaves the drive alone: never (every drive is read, and the power mode
 // is not asked), sleep, standby (and sleep), idle (and standby and sleep).
 enum class PowerPolicy : std::uint8_t { Never, Sleep, Standby, Idle };
 
-// "active", "idle", "standby", "sleep", "unknown".
+// "active", "idle", "standby", "sleep", "runtime-suspended", "unknown".
 std::string_view PowerModeName(PowerMode mode);
 // The policy of "never", "sleep", "standby" or "idle"; nothing for any other text.
 std::optional<PowerPolicy> ParsePowerPolicy(std::string_view text);

@@ -79,6 +79,8 @@ class DriveSet {
   // sent: the reply is InvalidFunction, as from a driver that does not carry it.
   AtaReply Execute(std::uint64_t device, const AtaCommand& command);
   void Close(std::uint64_t device);
+  // True when the system holds the drive runtime-suspended (see DeviceBackend::RuntimeSuspended).
+  bool RuntimeSuspended(const std::string& id) { return backend_->RuntimeSuspended(id); }
 
   // The NVMe controllers in controller order, from the listing alone.
   std::vector<NvmeEntry> ListNvme();

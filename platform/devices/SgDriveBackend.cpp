@@ -69,6 +69,14 @@ class SgDriveBackend final : public DeviceBackend {
     return entries;
   }
 
+  // Read from sysfs alone: the disk is neither opened nor asked.
+  bool RuntimeSuspended(const std::string& id) override {
+    for (const std::string& disk : ListAtaDisks(settings_.sysfsRoot)) {
+      if (settings_.devRoot + "/" + disk == id) return IsRuntimeSuspended(settings_.sysfsRoot, disk);
+    }
+    return false;
+  }
+
   // Only a disk the listing shows now is opened: an id is never a path of the caller's choosing.
   DeviceOpenResult OpenAta(const std::string& id) override {
     for (const std::string& disk : ListAtaDisks(settings_.sysfsRoot)) {

@@ -134,4 +134,12 @@ std::vector<std::string> ListAtaDisks(const std::string& sysfsRoot) {
   return disks;
 }
 
+bool IsRuntimeSuspended(const std::string& sysfsRoot, const std::string& disk) {
+  const std::optional<std::string> status =
+      ReadSysfsAttribute(std::filesystem::path(sysfsRoot) / "block" / disk / "device" / "power" / "runtime_status");
+  if (!status) return false;
+  const std::string_view state = TrimTrailingBlanks(*status);
+  return state == "suspended" || state == "suspending";
+}
+
 }  // namespace ovix::platform

@@ -28,6 +28,10 @@ std::optional<std::string> ReadSysfsAttribute(const std::filesystem::path& path,
 std::optional<AtaSector> ReadKernelIdentify(const std::string& sysfsRoot, const std::string& disk);
 std::string_view TrimTrailingBlanks(std::string_view text);
 
+// True when the kernel's runtime power management holds `disk` suspended, or is suspending it
+// (block/DISK/device/power/runtime_status); false for any other state or none.
+bool IsRuntimeSuspended(const std::string& sysfsRoot, const std::string& disk);
+
 // Natural kernel name order: by prefix, then sda < sdz < sdaa < sdzz < sdaaa.
 bool KernelDiskNameLess(std::string_view left, std::string_view right);
 

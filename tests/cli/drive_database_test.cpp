@@ -148,6 +148,39 @@ TEST_F(DriveDatabaseTool, EntriesLeftOutAreNamedOnceByFileAndLine) {
   EXPECT_EQ(std::count(metrics.Err.begin(), metrics.Err.end(), '\n'), 2) << metrics.Err;
 }
 
+// A drive whose entry makes 190 a warning count and 9 a proprietary hex value has no temperature
+// and no power-on time in show, JSON or metrics; the same attributes under the defaults give both.
+TEST(DerivedValues, FollowTheDatabase) {
+  TempDir dir;
+  WriteFileBytes(dir.File("db.h"),
+                 "{ \"DEFAULT\", \"-\", \"-\", \"\", \"-v 9,raw24(raw8),Power_On_Hours "
+                 "-v 190,tempminmax,Airflow_Temperature_Cel\" },\n"
+                 "{ \"Redefined\", \"ZEPHYR R1\", \"\", \"\", \"-v 9,hex64,Proprietary_9 -v 190,raw48,Warning_Count\" },\n");
+  const char* const kAttributes = R"("attributes": [
+    {"id": 9, "flags": 50, "value": 90, "worst": 90, "raw": 1234},
+    {"id": 190, "flags": 34, "value": 69, "worst": 55, "raw": 31}]})";
+  WriteFileBytes(dir.File("0.json"), std::string(R"({"model": "ZEPHYR R1", "serial": "R1", "firmware": "1", )") + kAttributes);
+  WriteFileBytes(dir.File("1.json"), std::string(R"({"model": "ZEPHYR D1", "serial": "D1", "firmware": "1", )") + kAttributes);
+  const std::vector<std::string> db = {"--drivedb", dir.File("db.h"), "--drives", dir.Path()};
+  const auto run = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), db.begin(), db.end());
+    return RunOvixSmart(arguments);
+  };
+  const ToolRun redefined = run({"-d", "0", "show"});
+  EXPECT_NE(redefined.Out.find("Temperature:    not reported\n"), std::string::npos) << redefined.Out;
+  const nlohmann::json json = nlohmann::json::parse(run({"-d", "0", "show", "--json"}).Out);
+  EXPECT_TRUE(json["temperature_celsius"].is_null()) << json.dump();
+  EXPECT_TRUE(json["power_on_hours"].is_null()) << json.dump();
+  const nlohmann::json defaults = nlohmann::json::parse(run({"-d", "1", "show", "--json"}).Out);
+  EXPECT_EQ(defaults["temperature_celsius"], 31);
+  EXPECT_EQ(defaults["power_on_hours"], 1234);
+  const ToolRun metrics = run({"metrics"});
+  EXPECT_EQ(metrics.Out.find("ovixsmart_temperature_celsius{device=\"0\""), std::string::npos) << metrics.Out;
+  EXPECT_EQ(metrics.Out.find("ovixsmart_power_on_seconds_total{device=\"0\""), std::string::npos) << metrics.Out;
+  EXPECT_NE(metrics.Out.find("ovixsmart_temperature_celsius{device=\"1\""), std::string::npos) << metrics.Out;
+  EXPECT_NE(metrics.Out.find("ovixsmart_power_on_seconds_total{device=\"1\""), std::string::npos) << metrics.Out;
+}
+
 TEST_F(DriveDatabaseTool, ManyEntriesLeftOutAreCountedAfterTheFirstTen) {
   WriteFileBytes(dir_.File("many.h"), DatabaseWithRefusals(25));
   const ToolRun run = RunOvixSmart({"--drivedb", dir_.File("many.h"), "--drives", dir_.Path(), "-d", "0", "show"});

@@ -38,13 +38,13 @@ TEST(PowerMode, TheCountRegisterAndTheWaysOfNotAnswering) {
 
 TEST(PowerMode, EachPolicyLeavesAloneItsModeAndTheDeeperOnes) {
   const PowerMode modes[] = {PowerMode::Active, PowerMode::Idle, PowerMode::Standby, PowerMode::Sleep,
-                             PowerMode::Unknown};
+                             PowerMode::RuntimeSuspended, PowerMode::Unknown};
   // Per policy, per mode above: left alone?
   const std::vector<std::pair<const char*, std::vector<bool>>> table = {
-      {"never", {false, false, false, false, false}},
-      {"sleep", {false, false, false, true, false}},
-      {"standby", {false, false, true, true, false}},
-      {"idle", {false, true, true, true, false}},
+      {"never", {false, false, false, false, false, false}},
+      {"sleep", {false, false, false, true, true, false}},
+      {"standby", {false, false, true, true, true, false}},
+      {"idle", {false, true, true, true, true, false}},
   };
   for (const auto& [name, alone] : table) {
     const std::optional<PowerPolicy> policy = ParsePowerPolicy(name);

@@ -143,10 +143,18 @@ void CheckDrive(const std::string& dir, const ListedDrive& drive, const Smartctl
   // smartctl -r ioctl prints each ATA command twice: when sent, and with what it "returned".
   const int theirCommands = CountLines(Slurp(dir + "/smartctl-ioctl-" + disk.name + ".txt"),
                                        std::regex(R"(^REPORT-IOCTL: .*Command=((?!returned).)*$)"));
-  std::cout << "measure " << label << ": ovixsmart report " << std::stoi(Slurp(dir + "/ovix-ms-" + n + ".txt"))
-            << " ms, " << ourCommands << " ATA commands; smartctl -a "
-            << std::stoi(Slurp(dir + "/smartctl-ms-" + disk.name + ".txt")) << " ms, " << theirCommands
-            << " ATA commands\n";
+  const int reportMs = std::stoi(Slurp(dir + "/ovix-ms-" + n + ".txt"));
+  const int showMs = std::stoi(Slurp(dir + "/ovix-show-ms-" + n + ".txt"));
+  const int smartctlMs = std::stoi(Slurp(dir + "/smartctl-ms-" + disk.name + ".txt"));
+  // Times as parts of smartctl's (the goal is under 0.35 for both).
+  const auto ratio = [smartctlMs](int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", smartctlMs > 0 ? static_cast<double>(ms) / smartctlMs : 0.0);
+    return std::string(text);
+  };
+  std::cout << "measure " << label << ": ovixsmart report " << reportMs << " ms (" << ratio(reportMs)
+            << " smartctl's), " << ourCommands << " ATA commands; show " << showMs << " ms (" << ratio(showMs)
+            << "); smartctl -a " << smartctlMs << " ms, " << theirCommands << " ATA commands\n";
 }
 
 int Run(int argc, char** argv) {

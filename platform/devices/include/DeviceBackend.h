@@ -140,6 +140,9 @@ class DeviceBackend {
   // Carries out one command; may be called from several threads on different devices.
   virtual AtaReply Execute(std::uint64_t device, const AtaCommand& command) = 0;
   virtual void Close(std::uint64_t device) = 0;
+  // True when the system has put the drive with this id to rest itself (Linux runtime power
+  // management: opening it or sending it a command would wake it). Asks nothing of the drive.
+  virtual bool RuntimeSuspended(const std::string& /*id*/) { return false; }
   // The name the operating system gives drive `drive` ("/dev/sda"), for people to tell disks apart;
   // empty where there is none (simulated drives) or no such drive.
   std::string DeviceName(std::size_t drive) {

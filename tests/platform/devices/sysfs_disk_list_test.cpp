@@ -85,3 +85,27 @@ TEST(ListAtaDisks, HostileOrMissingTreesGiveADefinedList) {
 
 }  // namespace
 }  // namespace ovix::platform
+
+namespace ovix::platform {
+namespace {
+
+// The kernel's runtime power-management state of a disk: only suspended and suspending count.
+TEST(SysfsRuntimeStatus, SuspendedAndSuspendingOnly) {
+  const TempDir sysfs;
+  const std::pair<const char*, bool> cases[] = {
+      {"suspended\n", true}, {"suspending\n", true}, {"active\n", false}, {"resuming\n", false},
+      {"unsupported\n", false}, {"", false}, {"suspended-ish\n", false},
+  };
+  int number = 0;
+  for (const auto& [status, suspended] : cases) {
+    const std::string disk = "sd" + std::string(1, static_cast<char>('a' + number++));
+    const auto power = std::filesystem::path(sysfs.Path()) / "block" / disk / "device" / "power";
+    std::filesystem::create_directories(power);
+    WriteFileBytes((power / "runtime_status").string(), status);
+    EXPECT_EQ(IsRuntimeSuspended(sysfs.Path(), disk), suspended) << status;
+  }
+  EXPECT_FALSE(IsRuntimeSuspended(sysfs.Path(), "sdz"));  // no such file
+}
+
+}  // namespace
+}  // namespace ovix::platform
