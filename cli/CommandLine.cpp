@@ -268,6 +268,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
   list->add_flag("--json", options.Json, "Print JSON");
   auto* show = app.add_subcommand("show", "Identification, state and attribute table of the drive");
   show->add_flag("--json", options.Json, "Print JSON");
+  show->add_flag("--all", options.All, "Also read and print the drive's self-test logs");
   auto* report = app.add_subcommand("report", "Write the text report of the drive");
   report->add_option("-o,--output", output, "Report file ('-': standard output; default: a dated name)");
   app.add_subcommand("csv", "Print the attribute table as comma-separated lines");

@@ -43,7 +43,7 @@ std::string ErrorText(DeviceError error) {
 }
 
 bool Unopened(const drives::ReadFailure& failure) {
-  return failure.Step == drives::ReadStep::Open || failure.Kind == drives::FailureKind::Gone;
+  return failure.Step == drives::AtaRequest::OpenDevice || failure.Kind == drives::FailureKind::Gone;
 }
 
 }  // namespace

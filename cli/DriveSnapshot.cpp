@@ -108,6 +108,7 @@ DriveSnapshot TakeSnapshot(const ToolDrives& drives, const AtaDriveRead& read) {
     row.Bytes.Worst = entry.Worst;
   }
   AddDriveKnowledge(snapshot, kind);
+  snapshot.SelfTestLogs = SelfTestLogsOf(reading);
   if (TakeTemperature(snapshot, kTemperatureId)) {
     snapshot.TemperatureFrom = TemperatureSource::Temperature;
   } else if (TakeTemperature(snapshot, kAirflowTemperatureId)) {

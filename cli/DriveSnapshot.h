@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OvixSmartU.h"
 #include "ToolDrives.h"
 #include "OvixSmartHealth.h"
 #include "AttributeMeaning.h"
 #include "RawFormat.h"
+#include "SelfTestLog.h"
 
 namespace ovix::cli {
 
@@ -61,6 +63,7 @@ struct DriveSnapshot {
   health::StatusVerdict Status = health::StatusVerdict::Unknown;
   std::array<AttributeRow, kSlotCount> Slots{};
   health::HealthAssessment Health;
+  std::vector<SelfTestLogView> SelfTestLogs;  // the self-test logs, when the read was asked for them
 };
 
 // What a successful read gave, decoded and judged; reads nothing.

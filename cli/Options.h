@@ -29,6 +29,7 @@ struct Options {
 
   std::string Command;
   bool Json = false;
+  bool All = false;  // show --all: the drive's self-test logs too
   std::optional<std::string> OutputFile;  // -o; "-" is standard output
   std::string SelfTestKind;               // short, extended, conveyance or abort
   bool Wait = false;

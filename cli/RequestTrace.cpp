@@ -54,7 +54,17 @@ std::string FormatAtaCommand(const std::string& id, const drives::AtaCommand& co
                 "features=%02X count=%02X lba_low=%02X lba_mid=%02X lba_high=%02X device=%02X command=%02X", r.features,
                 r.count, r.lbaLow, r.lbaMid, r.lbaHigh, r.device, r.command);
   const std::string name(platform::AtaRequestName(platform::ClassifyAtaCommand(r)));
-  return "trace: " + id + " " + name + " " + registers + Outcome(reply.error, reply.registers.error);
+  std::string line = "trace: " + id + " " + name + " " + registers;
+  if (command.extended) {
+    const platform::AtaHighBytes& h = command.high;
+    char high[96];
+    std::snprintf(high, sizeof high, " high: features=%02X count=%02X lba_low=%02X lba_mid=%02X lba_high=%02X",
+                  h.features, h.count, h.lbaLow, h.lbaMid, h.lbaHigh);
+    line += high;
+  }
+  // The drive set says why it did not send a command.
+  if (!reply.refusal.empty()) return line + " -> failed (not sent: " + reply.refusal + ")";
+  return line + Outcome(reply.error, reply.registers.error);
 }
 
 std::string FormatNvmeCommand(const std::string& id, platform::NvmeAdminRequest request,

@@ -1,6 +1,7 @@
 // show: identification, state, the attribute table (the slots that hold an attribute) and the health
 // verdict of one drive, as text or JSON.
 #include <cstdio>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
@@ -66,6 +67,39 @@ void AddIdentity(TextTable& facts, int number, const std::string& osDevice, cons
   if (power != drives::PowerMode::Unknown) facts.AddRow({"Power mode:", std::string(drives::PowerModeName(power))});
 }
 
+std::string LogTitle(const SelfTestLogView& log) {
+  return log.Address == kOvixSelfTestLogAddress ? "SMART self-test log (log 06h)" : "Extended self-test log (log 07h)";
+}
+
+// Each self-test log the read was asked for: its entries newest first, or why there are none.
+void PrintSelfTestLogs(const DriveSnapshot& s, std::ostream& out) {
+  using Align = TextTable::Align;
+  for (const SelfTestLogView& log : s.SelfTestLogs) {
+    out << '\n' << LogTitle(log);
+    if (!log.Read) {
+      out << ": " << ForDisplay(log.NotRead) << '\n';
+      continue;
+    }
+    out << ", revision " << log.Revision << ":\n";
+    if (log.Entries.empty()) {
+      out << "  No self-tests have been logged.\n";
+      continue;
+    }
+    TextTable table({Align::Right, Align::Left, Align::Left, Align::Right, Align::Right, Align::Right});
+    table.AddRow({"Num", "Type", "Status", "Remaining", "Hours", "First failing LBA"});
+    for (std::size_t i = 0; i < log.Entries.size(); ++i) {
+      const SelfTestEntry& e = log.Entries[i];
+      table.AddRow({std::to_string(i + 1), SelfTestTypeText(e.Type), SelfTestStatusText(e.Status),
+                    std::to_string(e.RemainingPercent) + "%", std::to_string(e.LifetimeHours),
+                    e.FailingLba ? std::to_string(*e.FailingLba) : "-"});
+    }
+    std::ostringstream lines;
+    table.Print(lines);
+    std::istringstream rows(lines.str());
+    for (std::string line; std::getline(rows, line);) out << "  " << line << '\n';
+  }
+}
+
 void PrintText(const DriveSnapshot& s, std::ostream& out) {
   using Align = TextTable::Align;
   TextTable facts({Align::Left, Align::Left});
@@ -100,6 +134,7 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
   for (const health::HealthReason& reason : s.Health.Reasons) {
     out << "  " << health::LevelName(reason.Level) << ": " << ForDisplay(reason.Text) << '\n';
   }
+  PrintSelfTestLogs(s, out);
 }
 
 Json StatusJson(const DriveSnapshot& s) {
@@ -124,6 +159,33 @@ Json TemperatureSourceJson(TemperatureSource source) {
   }
 }
 
+// A log as smartctl -j shows it: "standard" (06h) or "extended" (07h), each a table newest first.
+Json SelfTestLogJson(const std::vector<SelfTestLogView>& logs) {
+  Json json = Json::object();
+  for (const SelfTestLogView& log : logs) {
+    if (!log.Read) continue;
+    Json table = Json::array();
+    for (const SelfTestEntry& e : log.Entries) {
+      Json status = {{"value", e.Status}, {"string", SelfTestStatusText(e.Status)}, {"remaining_percent", e.RemainingPercent}};
+      if (const std::optional<bool> passed = SelfTestPassed(e.Status)) status["passed"] = *passed;
+      Json entry = {{"type", {{"value", e.Type}, {"string", SelfTestTypeText(e.Type)}}},
+                    {"status", status},
+                    {"lifetime_hours", e.LifetimeHours}};
+      if (e.FailingLba) entry["lba"] = *e.FailingLba;
+      table.push_back(std::move(entry));
+    }
+    const bool extended = log.Address == kOvixExtSelfTestLogAddress;
+    Json body = {{"revision", log.Revision}};
+    if (extended) body["sectors"] = log.Pages;
+    body.update(Json{{"table", table},
+                     {"count", log.Entries.size()},
+                     {"error_count_total", log.ErrorCountTotal},
+                     {"error_count_outdated", log.ErrorCountOutdated}});
+    json[extended ? "extended" : "standard"] = std::move(body);
+  }
+  return json;
+}
+
 template <typename T>
 Json OrNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
@@ -142,7 +204,8 @@ Json IdentityJson(int number, const std::string& osDevice, const std::string& mo
   return drive;
 }
 
-void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerminal) {
+// `asked`: show --all, which adds the self-test logs.
+void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerminal, bool asked) {
   Json attributes = Json::array();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const AttributeRow& row = s.Slots[slot];
@@ -183,6 +246,7 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
       {"health", HealthJson(s.Health)},
       {"attributes", attributes},
   });
+  if (asked) drive["ata_smart_self_test_log"] = SelfTestLogJson(s.SelfTestLogs);
   PrintJson(drive, out, outIsTerminal);
 }
 
@@ -206,7 +270,9 @@ void PrintSkipped(CommandContext& context, const AtaDriveRead& read) {
 int RunShow(CommandContext& context) {
   if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) return RunShowNvme(context, *drive);
   ToolDrives& drives = context.drives;
-  const AtaDriveRead read = drives.Read(drives.ChooseDrive(drives.RequestedAta()));
+  const std::span<const drives::LogRequest> logs =
+      context.options.All ? std::span<const drives::LogRequest>(kSelfTestLogRequests) : std::span<const drives::LogRequest>();
+  const AtaDriveRead read = drives.Read(drives.ChooseDrive(drives.RequestedAta()), false, logs);
   // A drive left asleep is not a failed drive.
   if (read.Reading.Skipped) {
     PrintSkipped(context, read);
@@ -215,7 +281,7 @@ int RunShow(CommandContext& context) {
   if (!read.Tests) throw CliError(kExitNoDrive, drives.DescribeReadFailure(read));
   const DriveSnapshot snapshot = TakeSnapshot(drives, read);
   if (context.options.Json) {
-    PrintJsonDocument(snapshot, context.out, context.outIsTerminal);
+    PrintJsonDocument(snapshot, context.out, context.outIsTerminal, context.options.All);
   } else {
     PrintText(snapshot, context.out);
   }

@@ -169,10 +169,10 @@ int ToolDrives::ChooseDrive(std::optional<int> requested) {
   throw CliError(kExitNoDrive, "no drive reports a model; choose one with -d");
 }
 
-AtaDriveRead ToolDrives::Read(int number, bool anyMode) {
+AtaDriveRead ToolDrives::Read(int number, bool anyMode, std::span<const drives::LogRequest> logs) {
   AtaDriveRead read;
   read.Number = number;
-  read.Reading = drives::ReadAtaDrive(*set_, Entry(number), anyMode ? drives::PowerPolicy::Never : policy_);
+  read.Reading = drives::ReadAtaDrive(*set_, Entry(number), anyMode ? drives::PowerPolicy::Never : policy_, logs);
   const drives::AtaReading& reading = read.Reading;
   if (reading.SmartSwitchedOn && notes_ != nullptr && switchedOn_.insert(reading.Id).second) {
     *notes_ << "ovixsmart: SMART was switched off on drive " << number << "; reading it switched SMART on\n";
@@ -205,10 +205,10 @@ std::optional<drives::ReadFailure> ToolDrives::StartSelfTest(int number, std::ui
     return error == platform::DeviceError::AccessDenied ? drives::FailureKind::AccessDenied : drives::FailureKind::Failed;
   };
   drives::OpenDrive drive(*set_, Entry(number).Id);
-  if (!drive.IsOpen()) return drives::ReadFailure{drives::ReadStep::Open, kindOf(drive.Error()), drive.Error(), 0, {}};
+  if (!drive.IsOpen()) return drives::ReadFailure{drives::AtaRequest::OpenDevice, kindOf(drive.Error()), drive.Error(), 0, {}, {}};
   const drives::AtaReply reply = drive.Execute(platform::SmartExecuteOfflineCommand(subCommand));
   if (reply.error == platform::DeviceError::None) return std::nullopt;
-  return drives::ReadFailure{drives::ReadStep::SelfTest, kindOf(reply.error), reply.error, reply.registers.error, {}};
+  return drives::ReadFailure{drives::AtaRequest::SmartExecuteOffline, kindOf(reply.error), reply.error, reply.registers.error, {}, reply.refusal};
 }
 
 std::string ToolDrives::DescribeReadFailure(const AtaDriveRead& read) const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,9 @@ class ToolDrives {
   // Checks the number asked for, or takes the first drive that reports a model. Returns it.
   int ChooseDrive(std::optional<int> requested);
 
-  // One read of drive `number` with the two tests; under the power policy, unless `anyMode`.
-  AtaDriveRead Read(int number, bool anyMode = false);
+  // One read of drive `number` with the two tests; under the power policy, unless `anyMode`;
+  // bringing the `logs` asked for too.
+  AtaDriveRead Read(int number, bool anyMode = false, std::span<const drives::LogRequest> logs = {});
   // The same, failing with the reason when the drive cannot be read or was left asleep.
   AtaDriveRead ReadOrFail(int number);
   // What the policy leaves alone, as its option says it: "--power-mode standby".

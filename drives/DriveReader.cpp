@@ -3,6 +3,7 @@
 
 #include "AtaCommands.h"
 #include "AtaSectors.h"
+#include "LogReader.h"
 
 namespace ovix::drives {
 namespace {
@@ -10,36 +11,12 @@ namespace {
 using platform::AtaSector;
 using platform::DeviceError;
 
-ReadFailure FailureOf(ReadStep step, DeviceError error, std::uint8_t errorRegister = 0) {
-  ReadFailure failure;
-  failure.Step = step;
-  failure.Error = error;
-  switch (error) {
-    case DeviceError::NotFound:
-      failure.Kind = step == ReadStep::Open ? FailureKind::Gone : FailureKind::Failed;
-      break;
-    case DeviceError::AccessDenied:
-      failure.Kind = FailureKind::AccessDenied;
-      break;
-    case DeviceError::NotReady:
-      failure.Kind = FailureKind::NotReady;
-      break;
-    case DeviceError::DriveAborted:
-      failure.Kind = FailureKind::Aborted;
-      failure.ErrorRegister = errorRegister;
-      break;
-    default:
-      failure.Kind = FailureKind::Failed;
-      break;
-  }
-  return failure;
-}
-
 // A sector read that came back without its sector is a failure on the way.
 std::optional<AtaSector> SectorOf(const AtaReply& reply, DeviceError& error) {
   error = reply.error;
-  if (error == DeviceError::None && !reply.sector) error = DeviceError::IoDevice;
-  return error == DeviceError::None ? reply.sector : std::nullopt;
+  std::optional<AtaSector> sector = reply.Sector();
+  if (error == DeviceError::None && !sector) error = DeviceError::IoDevice;
+  return error == DeviceError::None ? sector : std::nullopt;
 }
 
 bool LogsErrors(const AtaSector& data) {
@@ -58,11 +35,12 @@ std::vector<DriveEntry> DiscoverAtaDrives(DriveSet& set) {
       continue;
     }
     const AtaReply reply = drive.Execute(platform::IdentifyCommand());
-    if (reply.error != DeviceError::None || !reply.sector) {
+    const std::optional<AtaSector> sector = reply.Sector();
+    if (reply.error != DeviceError::None || !sector) {
       entry.DiscoveryError = reply.error == DeviceError::None ? DeviceError::IoDevice : reply.error;
       continue;
     }
-    const platform::IdentityTexts identity = platform::IdentityOf(*reply.sector);
+    const platform::IdentityTexts identity = platform::IdentityOf(*sector);
     entry.IdentityKnown = true;
     entry.Model = identity.model;
     entry.Serial = identity.serial;
@@ -86,7 +64,7 @@ PowerMode PowerModeOf(const AtaReply& reply) {
   }
 }
 
-AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy policy) {
+AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy policy, std::span<const LogRequest> logs) {
   AtaReading reading;
   reading.Id = entry.Id;
   reading.OsDevice = entry.OsDevice;
@@ -99,7 +77,7 @@ AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy poli
   }
   OpenDrive drive(set, entry.Id);
   if (!drive.IsOpen()) {
-    reading.Failure = FailureOf(ReadStep::Open, drive.Error());
+    reading.Failure = FailureOf(AtaRequest::OpenDevice, drive.Error());
     return reading;
   }
   if (policy != PowerPolicy::Never) {
@@ -113,12 +91,12 @@ AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy poli
   const AtaReply identify = drive.Execute(platform::IdentifyCommand());
   const std::optional<AtaSector> identifySector = SectorOf(identify, error);
   if (!identifySector) {
-    reading.Failure = FailureOf(ReadStep::Identify, error, identify.registers.error);
+    reading.Failure = FailureOf(AtaRequest::Identify, error, identify.registers.error);
     return reading;
   }
   const platform::IdentityTexts identity = platform::IdentityOf(*identifySector);
   if (entry.IdentityKnown && identity.serial != entry.Serial) {
-    reading.Failure = ReadFailure{ReadStep::Identify, FailureKind::DriveChanged, DeviceError::None, 0, identity.serial};
+    reading.Failure = ReadFailure{AtaRequest::Identify, FailureKind::DriveChanged, DeviceError::None, 0, identity.serial, {}};
     return reading;
   }
   reading.Identify = identifySector;
@@ -138,12 +116,16 @@ AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy poli
   const AtaReply data = drive.Execute(platform::SmartReadDataCommand());
   reading.Data = SectorOf(data, error);
   if (!reading.Data) {
-    reading.Failure = FailureOf(ReadStep::ReadData, error, data.registers.error);
+    reading.Failure = FailureOf(AtaRequest::SmartReadData, error, data.registers.error);
     return reading;
   }
   reading.Thresholds = SectorOf(drive.Execute(platform::SmartReadThresholdsCommand()), error);
   if (LogsErrors(*reading.Data)) {
     reading.ErrorLog = SectorOf(drive.Execute(platform::SmartReadLogCommand(platform::kSummaryErrorLogAddress)), error);
+  }
+  if (!logs.empty()) {
+    LogReader reader(drive, *identifySector);
+    for (const LogRequest& log : logs) reading.Logs.push_back(reader.Read(log.Address, log.FirstPage, log.Pages));
   }
   return reading;
 }

@@ -8,22 +8,6 @@
 namespace ovix::drives {
 namespace {
 
-struct StepText {
-  ReadStep Step;
-  const char* Name;
-};
-
-constexpr StepText kStepTexts[] = {
-    {ReadStep::Open, "opening the device"},
-    {ReadStep::Identify, "IDENTIFY DEVICE"},
-    {ReadStep::Status, "SMART RETURN STATUS"},
-    {ReadStep::Enable, "SMART ENABLE OPERATIONS"},
-    {ReadStep::ReadData, "SMART READ DATA"},
-    {ReadStep::ReadThresholds, "SMART READ THRESHOLDS"},
-    {ReadStep::ReadLog, "SMART READ LOG"},
-    {ReadStep::SelfTest, "SMART EXECUTE OFF-LINE IMMEDIATE"},
-};
-
 #ifdef _WIN32
 constexpr const char* kPrivilegeFix = "reading S.M.A.R.T. data needs Administrator rights: run as Administrator";
 #else
@@ -53,18 +37,6 @@ std::string Hex(std::uint8_t value) {
 
 }  // namespace
 
-std::string_view PowerModeName(PowerMode mode) {
-  switch (mode) {
-    case PowerMode::Active: return "active";
-    case PowerMode::Idle: return "idle";
-    case PowerMode::Standby: return "standby";
-    case PowerMode::Sleep: return "sleep";
-    case PowerMode::RuntimeSuspended: return "runtime-suspended";
-    case PowerMode::Unknown: break;
-  }
-  return "unknown";
-}
-
 std::optional<PowerPolicy> ParsePowerPolicy(std::string_view text) {
   if (text == "never") return PowerPolicy::Never;
   if (text == "sleep") return PowerPolicy::Sleep;
@@ -85,14 +57,34 @@ bool LeavesAlone(PowerPolicy policy, PowerMode mode) {
   return false;
 }
 
-std::string StepName(ReadStep step) {
-  const auto found = std::find_if(std::begin(kStepTexts), std::end(kStepTexts),
-                                  [&](const StepText& s) { return s.Step == step; });
-  return found == std::end(kStepTexts) ? "reading" : found->Name;
+ReadFailure FailureOf(AtaRequest step, platform::DeviceError error, std::uint8_t errorRegister, std::string refusal) {
+  ReadFailure failure;
+  failure.Step = step;
+  failure.Error = error;
+  failure.Refusal = std::move(refusal);
+  switch (error) {
+    case platform::DeviceError::NotFound:
+      failure.Kind = step == AtaRequest::OpenDevice ? FailureKind::Gone : FailureKind::Failed;
+      break;
+    case platform::DeviceError::AccessDenied:
+      failure.Kind = FailureKind::AccessDenied;
+      break;
+    case platform::DeviceError::NotReady:
+      failure.Kind = FailureKind::NotReady;
+      break;
+    case platform::DeviceError::DriveAborted:
+      failure.Kind = FailureKind::Aborted;
+      failure.ErrorRegister = errorRegister;
+      break;
+    default:
+      failure.Kind = FailureKind::Failed;
+      break;
+  }
+  return failure;
 }
 
 std::string DescribeFailure(const ReadFailure& failure) {
-  const std::string step = StepName(failure.Step);
+  const std::string step(platform::StepName(failure.Step));
   switch (failure.Kind) {
     case FailureKind::Gone:
       return "the drive is gone (no drive has this id any more)";
@@ -105,6 +97,7 @@ std::string DescribeFailure(const ReadFailure& failure) {
     case FailureKind::DriveChanged:
       return "drive changed: the device now holds the drive with serial \"" + failure.FoundSerial + "\"";
     case FailureKind::Failed:
+      if (!failure.Refusal.empty()) return failure.Refusal;
       break;
   }
   const auto found = std::find_if(std::begin(kErrorTexts), std::end(kErrorTexts),

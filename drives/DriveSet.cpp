@@ -38,10 +38,11 @@ DeviceOpenResult DriveSet::OpenNumber(std::size_t number) {
 
 AtaReply DriveSet::Execute(std::uint64_t device, const AtaCommand& command) {
   AtaReply reply;
-  if (platform::HasNamedShape(command)) {
-    reply = backend_->Execute(device, command);
-  } else {
+  if (std::optional<std::string> refusal = Refusal(device, command)) {
     reply.error = DeviceError::InvalidFunction;
+    reply.refusal = std::move(*refusal);
+  } else {
+    reply = backend_->Execute(device, command);
   }
   CommandObserver observer;
   std::string id;
@@ -52,6 +53,10 @@ AtaReply DriveSet::Execute(std::uint64_t device, const AtaCommand& command) {
   }
   if (observer) observer(id, command, reply);
   return reply;
+}
+
+std::optional<std::string> DriveSet::Refusal(std::uint64_t device, const AtaCommand& command) {
+  return platform::Refusal(command, backend_->Carriage(device));
 }
 
 void DriveSet::Close(std::uint64_t device) {

@@ -8,35 +8,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "AtaCommands.h"
 #include "DeviceBackend.h"
 
 namespace ovix::drives {
 
-// The steps of a read, in the order they are taken.
-enum class ReadStep : std::uint8_t {
-  Open,
-  Identify,
-  Status,
-  Enable,
-  ReadData,
-  ReadThresholds,
-  ReadLog,
-  SelfTest,  // EXECUTE OFF-LINE IMMEDIATE, which starts or stops a self-test
-};
-
-// The power mode CHECK POWER MODE finds. A sleeping drive does not answer; Unknown: not asked, or
-// the system could not ask (no pass-through on the way to the drive).
-// RuntimeSuspended: the system has put the disk to rest (Linux runtime power management); known
-// from the system alone, without opening the disk.
-enum class PowerMode : std::uint8_t { Unknown, Active, Idle, Standby, Sleep, RuntimeSuspended };
+// The steps of a read are the commands AtaCommands.h names, after opening the device.
+using platform::AtaRequest;
+using platform::PowerMode;
+using platform::PowerModeName;
 
 // In which power modes a read leaves the drive alone: never (every drive is read, and the power mode
 // is not asked), sleep, standby (and sleep), idle (and standby and sleep).
 enum class PowerPolicy : std::uint8_t { Never, Sleep, Standby, Idle };
 
-// "active", "idle", "standby", "sleep", "runtime-suspended", "unknown".
-std::string_view PowerModeName(PowerMode mode);
 // The policy of "never", "sleep", "standby" or "idle"; nothing for any other text.
 std::optional<PowerPolicy> ParsePowerPolicy(std::string_view text);
 // True when `policy` leaves a drive in `mode` unread.
@@ -52,11 +39,29 @@ enum class FailureKind : std::uint8_t {
 };
 
 struct ReadFailure {
-  ReadStep Step = ReadStep::Open;
+  AtaRequest Step = AtaRequest::OpenDevice;
   FailureKind Kind = FailureKind::Failed;
   platform::DeviceError Error = platform::DeviceError::GeneralFailure;
   std::uint8_t ErrorRegister = 0;  // for Aborted
   std::string FoundSerial;         // for DriveChanged
+  std::string Refusal;             // for a command that was not sent: why (the drive set's gate)
+};
+
+// The failure of step `step` from the error it met (the open's, or a command's reply).
+ReadFailure FailureOf(AtaRequest step, platform::DeviceError error, std::uint8_t errorRegister = 0,
+                      std::string refusal = {});
+
+// One read of a log: its pages, or why there are none.
+struct LogRead {
+  std::uint8_t Address = 0;
+  AtaRequest Via = AtaRequest::SmartReadLog;  // the command that read it, or would have
+  std::vector<std::uint8_t> Pages;            // 512 bytes a page, from the first page asked for
+  bool Listed = true;            // false: the drive's directory says it holds no such log; nothing was sent
+  std::optional<ReadFailure> Failure;  // the read was sent and failed, or could not be sent
+  // Why READ LOG EXT was not used on a drive that has the feature (the gate's refusal).
+  std::string ExtendedRefused;
+
+  bool Succeeded() const { return Listed && !Failure && !Pages.empty(); }
 };
 
 struct AtaReading {
@@ -74,14 +79,14 @@ struct AtaReading {
   std::optional<platform::AtaSector> Data;
   std::optional<platform::AtaSector> Thresholds;  // absent when the drive refused them
   std::optional<platform::AtaSector> ErrorLog;    // absent without error logging, or refused
+  std::vector<LogRead> Logs;  // the further logs the read was asked for, in the order asked
   std::optional<ReadFailure> Failure;
 
   bool Succeeded() const { return !Failure.has_value() && !Skipped; }
 };
 
-// A person's words for a step ("SMART READ DATA") and for a failure, with the fix where there is
-// one: "access denied: reading drives needs root or CAP_SYS_RAWIO".
-std::string StepName(ReadStep step);
+// A person's words for a failure, the step named as AtaCommands.h names it, with the fix where
+// there is one: "access denied: reading drives needs root or CAP_SYS_RAWIO".
 std::string DescribeFailure(const ReadFailure& failure);
 
 }  // namespace ovix::drives

@@ -1,7 +1,8 @@
 // A drive set: the drives one host reads, passed to whoever reads them — the machine's drives, a
 // folder of simulated drives, or a test's own backend. Drives are named by stable ids; every
-// command goes through one gate (only the commands AtaCommands.h names reach a drive) and past one
-// observer (for traces). Several drive sets live side by side in one process.
+// command goes through one gate (only the commands AtaCommands.h names reach a drive, and only
+// where the backend carries them) and past one observer (for traces). Several drive sets live side
+// by side in one process.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,9 +77,12 @@ class DriveSet {
   DeviceOpenResult Open(const std::string& id);
   // Opens drive number N of the listing as it is now (the device paths "\\.\PhysicalDriveN").
   DeviceOpenResult OpenNumber(std::size_t number);
-  // Sends one command. A command the system does not name, or not in its named shape, is not
-  // sent: the reply is InvalidFunction, as from a driver that does not carry it.
+  // Sends one command. A command the system does not name, not in its named shape, or one the
+  // backend does not carry to this device, is not sent: the reply is InvalidFunction, as from a
+  // driver that does not carry it, and says why in `refusal`.
   AtaReply Execute(std::uint64_t device, const AtaCommand& command);
+  // Why Execute would not send `command` to the open device; nothing when it would.
+  std::optional<std::string> Refusal(std::uint64_t device, const AtaCommand& command);
   void Close(std::uint64_t device);
   // True when the system holds the drive runtime-suspended (see DeviceBackend::RuntimeSuspended).
   bool RuntimeSuspended(const std::string& id) { return backend_->RuntimeSuspended(id); }
@@ -125,6 +130,7 @@ class OpenDrive {
   DeviceError Error() const { return opened_.error; }
   bool IsOpen() const { return opened_.error == DeviceError::None; }
   AtaReply Execute(const AtaCommand& command) { return set_.Execute(opened_.device, command); }
+  std::optional<std::string> Refusal(const AtaCommand& command) { return set_.Refusal(opened_.device, command); }
 
  private:
   DriveSet& set_;

@@ -48,4 +48,13 @@ IdentityTexts IdentityOf(const AtaSector& identify) {
           ReadAtaString(record.Firmware, sizeof record.Firmware)};
 }
 
+bool HasGeneralPurposeLogging(const AtaSector& identify) {
+  constexpr std::uint16_t kValidityBits = 0xC000;
+  const AtaIdentifySector record = FromSector<AtaIdentifySector>(identify);
+  const auto says = [](std::uint16_t word) {
+    return (word & kValidityBits) == kIdentifyWordValid && (word & kIdentifyGeneralPurposeLogging) != 0;
+  };
+  return says(record.CommandSetExtension) || says(record.CommandSetDefault);
+}
+
 }  // namespace ovix::platform

@@ -5,27 +5,15 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "AtaCommands.h"
 #include "AtaSectors.h"
 
 namespace ovix::platform {
-
-// The requests a profile can make fail; the order is that of kDriveRequestNames.
-enum class DriveRequest : std::uint8_t {
-  Open,
-  Identify,
-  Status,
-  Enable,
-  ReadData,
-  ReadThresholds,
-  ReadLog,
-  SelfTest,
-};
-constexpr std::size_t kDriveRequestKinds = 8;
-constexpr std::array<std::string_view, kDriveRequestKinds> kDriveRequestNames = {
-    "open", "identify", "status", "enable", "read_data", "read_thresholds", "read_log", "self_test"};
 
 // How a started self-test shows itself: `reads` data-sector reads in progress, then `result`.
 struct SelfTestScript {
@@ -33,24 +21,23 @@ struct SelfTestScript {
   std::uint8_t result = 0;  // a status code, 0..15
 };
 
-// The power mode a drive is in, as CHECK POWER MODE reports it (sleep: it does not answer).
-enum class PowerMode : std::uint8_t { Active, Idle, Standby, Sleep };
-constexpr std::array<std::string_view, 4> kPowerModeNames = {"active", "idle", "standby", "sleep"};
-
 struct DriveImage {
   AtaSector identify{};
   AtaSector data{};
   AtaSector thresholds{};
-  AtaSector errorLog{};
+  AtaSector errorLog{};  // the summary error log (01h), which every drive answers, all zero unless given
+  // Any other log the drive holds, by address: its pages, 512 bytes each. The drive answers SMART
+  // READ LOG and READ LOG EXT for these addresses only, and aborts the rest.
+  std::map<std::uint8_t, std::vector<std::uint8_t>> logs;
   bool smartEnabled = true;
   bool statusFailing = false;
   std::optional<SelfTestScript> selfTest;  // none: a started test ends at once with result 0
-  std::bitset<kDriveRequestKinds> failing;
+  std::bitset<kAtaRequestKinds> failing;  // the steps the profile makes fail
   PowerMode powerMode = PowerMode::Active;
   // A short standby timer: the drive goes back to `powerMode` whenever its device is closed.
   bool standbyTimer = false;
 
-  bool Fails(DriveRequest request) const { return failing.test(static_cast<std::size_t>(request)); }
+  bool Fails(AtaRequest request) const { return failing.test(static_cast<std::size_t>(request)); }
 };
 
 }  // namespace ovix::platform

@@ -2,6 +2,7 @@
 // checked against the field it fills, sectors built as a drive would return them.
 #include "DriveProfile.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -45,11 +46,13 @@ constexpr ProfileField kThresholdField = {"threshold", offsetof(SmartThresholdEn
 constexpr std::string_view kOtherKeys[] = {
     "kind",        "model",       "serial",           "firmware",  "identify_sector",  "smart_enabled", "status", "attributes",
     "data_sector", "threshold_sector", "error_log", "error_log_sector", "self_test",     "fail", "power_mode",
-    "standby_timer"};
+    "standby_timer", "logs"};
 constexpr std::string_view kAttributeOtherKeys[] = {"threshold"};
 constexpr std::string_view kSelfTestKeys[] = {"reads", "result"};
 
 constexpr std::uint8_t kMaxSelfTestResult = 15;
+// A log of a profile holds at most as many pages as SMART READ LOG reads at once.
+constexpr std::size_t kMaxLogPages = 255;
 constexpr std::uint64_t kMaxSelfTestReads = 65535;
 
 struct StatusWord {
@@ -129,7 +132,8 @@ Json ParseJson(std::string_view text) {
   }
 }
 
-AtaSector BuildIdentify(const Json& profile, bool smartEnabled) {
+// `generalPurposeLogging`: the drive reads its logs with READ LOG EXT too (words 84 and 87, bit 5).
+AtaSector BuildIdentify(const Json& profile, bool smartEnabled, bool generalPurposeLogging) {
   AtaSector sector{};
   for (const ProfileText& text : kProfileTexts) {
     const Json* value = FindMember(profile, text.key);
@@ -140,9 +144,10 @@ AtaSector BuildIdentify(const Json& profile, bool smartEnabled) {
   identify.GeneralConfiguration = kIdentifyFixedDevice;
   identify.CommandSetSupported = kIdentifySmartFeature;
   identify.CommandSetSupported2 = kIdentifyWordValid;
-  identify.CommandSetExtension = kIdentifyWordValid | kIdentifySmartErrorLog | kIdentifySmartSelfTest;
+  const std::uint16_t logging = generalPurposeLogging ? kIdentifyGeneralPurposeLogging : 0;
+  identify.CommandSetExtension = kIdentifyWordValid | kIdentifySmartErrorLog | kIdentifySmartSelfTest | logging;
   identify.CommandSetEnabled = smartEnabled ? kIdentifySmartFeature : 0;
-  identify.CommandSetDefault = kIdentifyWordValid;
+  identify.CommandSetDefault = kIdentifyWordValid | logging;
   sector = ToSector(identify);
   SealIdentify(sector);
   return sector;
@@ -197,16 +202,8 @@ SelfTestScript ReadSelfTest(const Json& value) {
 
 PowerMode ReadPowerMode(const Json& value) {
   const std::string word = ReadText(value, "power_mode", ~std::size_t{0});
-  for (std::size_t mode = 0; mode < kPowerModeNames.size(); ++mode) {
-    if (kPowerModeNames[mode] == word) return static_cast<PowerMode>(mode);
-  }
+  if (const std::optional<PowerMode> mode = PowerModeNamed(word)) return *mode;
   FailAt("power_mode", QuotedText(word) + " is not one of active, idle, standby, sleep");
-}
-
-std::string KnownRequestList() {
-  std::string list;
-  for (std::string_view name : kDriveRequestNames) list += (list.empty() ? "" : ", ") + std::string(name);
-  return list;
 }
 
 void ReadFailList(const Json& value, DriveImage& image) {
@@ -214,10 +211,24 @@ void ReadFailList(const Json& value, DriveImage& image) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string place = ElementPlace("fail", i);
     const std::string word = ReadText(list[i], place, ~std::size_t{0});
-    std::size_t kind = 0;
-    while (kind < kDriveRequestKinds && kDriveRequestNames[kind] != word) ++kind;
-    if (kind == kDriveRequestKinds) FailAt(place, QuotedText(word) + " is not one of " + KnownRequestList());
-    image.failing.set(kind);
+    const std::optional<AtaRequest> request = RequestOfFailWord(word);
+    if (!request) FailAt(place, QuotedText(word) + " is not one of " + FailWordList());
+    image.failing.set(static_cast<std::size_t>(*request));
+  }
+}
+
+// "logs": { "06": "hex pages", … }: the logs a drive holds by address (two hex digits), each its
+// pages as hex. The summary error log (01h) has keys of its own.
+void ReadLogs(const Json& value, DriveImage& image) {
+  RequireObject(value, "logs");
+  for (const auto& [key, pages] : value.items()) {
+    const bool twoHexDigits = key.size() == 2 && std::isxdigit(static_cast<unsigned char>(key[0])) &&
+                              std::isxdigit(static_cast<unsigned char>(key[1]));
+    if (!twoHexDigits) FailAt("logs", "a log address is two hex digits (\"07\"), found " + QuotedText(key));
+    const std::string place = MemberPlace("logs", key);
+    const auto address = static_cast<std::uint8_t>(std::stoul(key, nullptr, 16));
+    if (address == kSummaryErrorLogAddress) FailAt(place, "the summary error log is given by error_log or error_log_sector");
+    image.logs[address] = ReadHexPages(pages, place, kMaxLogPages);
   }
 }
 
@@ -238,7 +249,8 @@ DriveImage ParseAtaProfile(const Json& profile) {
   if (const Json* mode = FindMember(profile, "power_mode")) image.powerMode = ReadPowerMode(*mode);
   if (const Json* timer = FindMember(profile, "standby_timer")) image.standbyTimer = ReadBoolean(*timer, "standby_timer");
 
-  image.identify = BuildIdentify(profile, image.smartEnabled);
+  if (const Json* logs = FindMember(profile, "logs")) ReadLogs(*logs, image);
+  image.identify = BuildIdentify(profile, image.smartEnabled, !image.logs.empty());
   BuildDataAndThresholds(profile, image.data, image.thresholds);
   if (const Json* errorLog = FindMember(profile, "error_log")) image.errorLog = ReadErrorLog(*errorLog, "error_log");
 

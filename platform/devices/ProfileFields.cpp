@@ -107,7 +107,9 @@ std::string ReadDriveText(const Json& value, const std::string& place, std::size
   return bytes;
 }
 
-AtaSector ReadHexSector(const Json& value, const std::string& place) {
+namespace {
+
+std::string HexDigits(const Json& value, const std::string& place) {
   const std::string hex = ReadText(value, place, ~std::size_t{0});
   std::string digits;
   for (unsigned char c : hex) {
@@ -118,18 +120,42 @@ AtaSector ReadHexSector(const Json& value, const std::string& place) {
     }
     digits += static_cast<char>(c);
   }
+  return digits;
+}
+
+std::vector<std::uint8_t> BytesOf(const std::string& digits) {
+  const auto nibble = [](char c) {
+    return static_cast<std::uint8_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+  };
+  std::vector<std::uint8_t> bytes(digits.size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(nibble(digits[2 * i]) << 4 | nibble(digits[2 * i + 1]));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+AtaSector ReadHexSector(const Json& value, const std::string& place) {
+  const std::string digits = HexDigits(value, place);
   if (digits.size() != 2 * kAtaSectorSize) {
     FailAt(place,
            "expected " + std::to_string(2 * kAtaSectorSize) + " hex digits, found " + std::to_string(digits.size()));
   }
-  const auto nibble = [](char c) {
-    return static_cast<std::uint8_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
-  };
+  const std::vector<std::uint8_t> bytes = BytesOf(digits);
   AtaSector sector{};
-  for (std::size_t i = 0; i < kAtaSectorSize; ++i) {
-    sector[i] = static_cast<std::uint8_t>(nibble(digits[2 * i]) << 4 | nibble(digits[2 * i + 1]));
-  }
+  std::copy(bytes.begin(), bytes.end(), sector.begin());
   return sector;
+}
+
+std::vector<std::uint8_t> ReadHexPages(const Json& value, const std::string& place, std::size_t maxPages) {
+  const std::string digits = HexDigits(value, place);
+  const std::size_t pageDigits = 2 * kAtaSectorSize;
+  if (digits.empty() || digits.size() % pageDigits != 0 || digits.size() / pageDigits > maxPages) {
+    FailAt(place, "expected whole pages of " + std::to_string(pageDigits) + " hex digits (1 to " +
+                      std::to_string(maxPages) + " pages), found " + std::to_string(digits.size()) + " hex digits");
+  }
+  return BytesOf(digits);
 }
 
 const Json::array_t& ReadArray(const Json& value, const std::string& place, std::size_t maxEntries) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AtaSectors.h"
 
@@ -60,6 +61,8 @@ std::string ReadText(const Json& value, const std::string& place, std::size_t ma
 std::string ReadDriveText(const Json& value, const std::string& place, std::size_t maxLength);
 // 1024 hex digits, white space between them allowed.
 AtaSector ReadHexSector(const Json& value, const std::string& place);
+// Whole 512-byte pages as hex digits, white space allowed: 1 to `maxPages` of them.
+std::vector<std::uint8_t> ReadHexPages(const Json& value, const std::string& place, std::size_t maxPages);
 // The array's entries, after checking that there are at most `maxEntries`.
 const Json::array_t& ReadArray(const Json& value, const std::string& place, std::size_t maxEntries);
 

@@ -67,6 +67,7 @@ AtaOutcome JudgeCompletion(const SgCompletion& completion, bool registersWanted)
 
   AtaOutcome outcome;
   outcome.registers = sense.registers;
+  outcome.high = sense.high.value_or(AtaHighBytes{});
   if (sense.format != SenseFormat::None) {
     const auto known = std::find_if(std::begin(kSenseKeyOutcomes), std::end(kSenseKeyOutcomes),
                                     [&](const SenseKeyOutcome& o) { return o.senseKey == sense.senseKey; });

@@ -23,6 +23,7 @@ struct AtaOutcome {
   DeviceError error = DeviceError::None;  // DriveAborted: the drive refused the command
   std::uint8_t errorRegister = 0;         // the drive's error register, when it refused the command
   std::optional<AtaRegisters> registers;
+  AtaHighBytes high;  // a 48-bit command's high register bytes, where the sense held them
 };
 
 // `registersWanted`: the request asked for the registers (CK_COND), and succeeds only with them.

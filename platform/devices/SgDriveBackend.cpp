@@ -90,9 +90,14 @@ class SgDriveBackend final : public DeviceBackend {
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
     const std::shared_ptr<DiskFile> disk = Find(device);
     if (!disk) return Failed(DeviceError::InvalidParameter);
-    const std::optional<PassThroughCommand> passThrough = BuildPassThroughCommand(command);
+    const std::optional<PassThroughCommand> passThrough = BuildPassThroughCommand(command, settings_.passThrough);
     if (!passThrough) return Failed(DeviceError::InvalidFunction);
-    return Send(disk->Fd(), *passThrough);
+    return Send(disk->Fd(), *passThrough, command.data);
+  }
+
+  // PASS-THROUGH (16) carries every command; (12) the 28-bit ones.
+  AtaCarriage Carriage(std::uint64_t /*device*/) override {
+    return settings_.passThrough == PassThroughSize::Sixteen ? kCarriesEverything : kCarries28BitOnly;
   }
 
   // Named by their device, as the ATA disks are.
@@ -149,14 +154,15 @@ class SgDriveBackend final : public DeviceBackend {
     return found == disks_.end() ? nullptr : found->second;
   }
 
-  AtaReply Send(int fd, const PassThroughCommand& command) const {
-    AtaSector sector{};
+  AtaReply Send(int fd, const PassThroughCommand& command, const std::vector<std::uint8_t>& dataOut) const {
+    std::vector<std::uint8_t> data(command.dataInLength, 0);
+    std::vector<std::uint8_t> outgoing(dataOut.begin(), dataOut.end());  // SG_IO takes a mutable pointer
     std::array<std::uint8_t, kSenseCapacity> sense{};
     std::array<std::uint8_t, kAtaPassThroughCdbLength> cdb = command.cdb;
 
     sg_io_hdr_t io{};
     io.interface_id = 'S';
-    io.cmd_len = static_cast<unsigned char>(cdb.size());
+    io.cmd_len = static_cast<unsigned char>(command.cdbLength);
     io.cmdp = cdb.data();
     io.mx_sb_len = static_cast<unsigned char>(sense.size());
     io.sbp = sense.data();
@@ -164,7 +170,11 @@ class SgDriveBackend final : public DeviceBackend {
     if (command.dataInLength > 0) {
       io.dxfer_direction = SG_DXFER_FROM_DEV;
       io.dxfer_len = command.dataInLength;
-      io.dxferp = sector.data();
+      io.dxferp = data.data();
+    } else if (command.dataOutLength > 0) {
+      io.dxfer_direction = SG_DXFER_TO_DEV;
+      io.dxfer_len = command.dataOutLength;
+      io.dxferp = outgoing.data();
     } else {
       io.dxfer_direction = SG_DXFER_NONE;
     }
@@ -178,9 +188,12 @@ class SgDriveBackend final : public DeviceBackend {
     if (outcome.error == DeviceError::DriveAborted) {
       reply.registers.error = outcome.errorRegister;
     } else if (outcome.error == DeviceError::None) {
-      // A short transfer leaves the rest of the sector zero.
-      if (command.dataInLength > 0) reply.sector = sector;
-      if (command.returnsRegisters) reply.registers = *outcome.registers;
+      // A short transfer leaves the rest of the sectors zero.
+      if (command.dataInLength > 0) reply.data = std::move(data);
+      if (command.returnsRegisters) {
+        reply.registers = *outcome.registers;
+        reply.high = outcome.high;
+      }
     }
     return reply;
   }

@@ -1,6 +1,7 @@
 // The machine's ATA disks and NVMe controllers: each ATA command goes to the disk as SG_IO ATA
-// PASS-THROUGH (16), each NVMe admin command to /dev/nvmeN through the admin ioctl. The sysfs and /dev roots and the ioctl itself are parameters so that tests
-// can stand in for the machine.
+// PASS-THROUGH (16) (or (12), 28-bit commands only), each NVMe admin command to /dev/nvmeN through
+// the admin ioctl. The sysfs and /dev roots and the ioctl itself are parameters so that tests can
+// stand in for the machine.
 #pragma once
 
 #include <scsi/sg.h>
@@ -11,6 +12,7 @@
 
 #include "DeviceBackend.h"
 #include "NvmeIoctl.h"
+#include "SgAtaCommand.h"
 
 namespace ovix::platform {
 
@@ -22,6 +24,8 @@ struct SgDriveSettings {
   // Issues one NVMe admin command on an open controller; returns 0, the controller's status (a
   // positive number) when it failed the command, or minus the errno of the failed call.
   std::function<int(int fd, LinuxNvmeAdminCommand& command)> nvmeAdmin;
+  // The command block the disks take; with (12) the backend carries 28-bit commands only.
+  PassThroughSize passThrough = PassThroughSize::Sixteen;
 };
 
 std::unique_ptr<DeviceBackend> MakeSgDriveBackend(SgDriveSettings settings);

@@ -50,7 +50,13 @@ constexpr std::size_t kHeader = 2;  // code and additional length of each descri
 namespace status_return {
 constexpr std::uint8_t kCode = 0x09;
 constexpr std::size_t kLength = 14;
+constexpr std::size_t kFlags = 2;
+constexpr std::uint8_t kExtend = 0x01;  // the high bytes hold a 48-bit command's registers
 constexpr std::size_t kError = 3;
+constexpr std::size_t kCountHigh = 4;
+constexpr std::size_t kLbaLowHigh = 6;
+constexpr std::size_t kLbaMidHigh = 8;
+constexpr std::size_t kLbaHighHigh = 10;
 constexpr std::size_t kCount = 5;
 constexpr std::size_t kLbaLow = 7;
 constexpr std::size_t kLbaMid = 9;
@@ -59,20 +65,26 @@ constexpr std::size_t kDevice = 12;
 constexpr std::size_t kStatus = 13;
 }  // namespace status_return
 
-std::optional<AtaRegisters> FindStatusReturn(std::span<const std::uint8_t> descriptors) {
+// The status return descriptor's registers into `data`: the low bytes, and the high ones when the
+// descriptor says they belong to a 48-bit command.
+void FindStatusReturn(std::span<const std::uint8_t> descriptors, SenseData& data) {
   std::size_t at = 0;
   while (at + descriptor::kHeader <= descriptors.size()) {
     const std::size_t length = descriptor::kHeader + descriptors[at + 1];
     if (at + length > descriptors.size()) break;
     const auto d = descriptors.subspan(at, length);
     if (d[0] == status_return::kCode && length >= status_return::kLength) {
-      return AtaRegisters{d[status_return::kError],  d[status_return::kCount],  d[status_return::kLbaLow],
-                          d[status_return::kLbaMid], d[status_return::kLbaHigh], d[status_return::kDevice],
-                          d[status_return::kStatus]};
+      data.registers = AtaRegisters{d[status_return::kError],  d[status_return::kCount],  d[status_return::kLbaLow],
+                                    d[status_return::kLbaMid], d[status_return::kLbaHigh], d[status_return::kDevice],
+                                    d[status_return::kStatus]};
+      if ((d[status_return::kFlags] & status_return::kExtend) != 0) {
+        data.high = AtaHighBytes{0, d[status_return::kCountHigh], d[status_return::kLbaLowHigh],
+                                 d[status_return::kLbaMidHigh], d[status_return::kLbaHighHigh]};
+      }
+      return;
     }
     at += length;
   }
-  return std::nullopt;
 }
 
 SenseData ParseDescriptor(std::span<const std::uint8_t> sense) {
@@ -85,7 +97,7 @@ SenseData ParseDescriptor(std::span<const std::uint8_t> sense) {
   // The descriptors end where the additional length says, or where the buffer was cut short.
   const std::size_t end =
       std::min(sense.size(), descriptor::kFirst + std::size_t{sense[descriptor::kAdditionalLength]});
-  data.registers = FindStatusReturn(sense.subspan(descriptor::kFirst, end - descriptor::kFirst));
+  FindStatusReturn(sense.subspan(descriptor::kFirst, end - descriptor::kFirst), data);
   return data;
 }
 

@@ -20,6 +20,8 @@ struct SenseData {
   // From the ATA Status Return descriptor of descriptor sense, or from fixed sense in either of the
   // two layouts kernels write (see SgSense.cpp).
   std::optional<AtaRegisters> registers;
+  // The high bytes of a 48-bit command's registers, from a status return descriptor with EXTEND.
+  std::optional<AtaHighBytes> high;
   // The fixed layout without the VALID bit ends before LBA mid and high: they read as zero here, so
   // the registers answer no request that needs them.
   bool lbaMidHighMissing = false;

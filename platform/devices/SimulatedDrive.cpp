@@ -1,5 +1,5 @@
-// ATA behaviour of one simulated drive: the SMART signature, the enabled state, the log address,
-// the profile's failing requests, and the answers built from the drive's sectors.
+// ATA behaviour of one simulated drive: the SMART signature, the enabled state, the logs it holds by
+// address, the profile's failing requests, and the answers built from the drive's sectors.
 #include "SimulatedDrive.h"
 
 #include "AtaCommands.h"
@@ -11,30 +11,9 @@
 namespace ovix::platform {
 namespace {
 
-constexpr std::uint8_t kLogSectorCount = 1;
+constexpr std::uint8_t kLogDirectoryAddress = 0x00;
+constexpr std::uint8_t kLogDirectoryVersion = 0x01;
 constexpr std::uint8_t kAtaStatusReadySeekDone = 0x50;  // DRDY | DSC after a command that went well
-
-// Which profile "fail" word names each request; requests without one cannot be made to fail.
-struct FailName {
-  AtaRequest request;
-  DriveRequest failWord;
-};
-
-constexpr FailName kFailNames[] = {
-    {AtaRequest::Identify, DriveRequest::Identify},
-    {AtaRequest::SmartEnable, DriveRequest::Enable},
-    {AtaRequest::SmartStatus, DriveRequest::Status},
-    {AtaRequest::SmartReadData, DriveRequest::ReadData},
-    {AtaRequest::SmartReadThresholds, DriveRequest::ReadThresholds},
-    {AtaRequest::SmartReadLog, DriveRequest::ReadLog},
-    {AtaRequest::SmartExecuteOffline, DriveRequest::SelfTest},
-};
-
-std::optional<DriveRequest> FailWordOf(AtaRequest request) {
-  const auto found = std::find_if(std::begin(kFailNames), std::end(kFailNames),
-                                  [&](const FailName& f) { return f.request == request; });
-  return found == std::end(kFailNames) ? std::nullopt : std::optional(found->failWord);
-}
 
 bool CarriesSmartSignature(const AtaTaskFile& registers) {
   return registers.lbaMid == kSmartSignatureMid && registers.lbaHigh == kSmartSignatureHigh;
@@ -68,7 +47,7 @@ AtaReply SimulatedDrive::Serve(const AtaCommand& command) {
   const AtaRequest request = ClassifyAtaCommand(command.registers);
   if (request == AtaRequest::CheckPowerMode) {
     // A sleeping drive answers nothing until a reset; the others say their mode and stay in it.
-    if (powerMode_ == PowerMode::Sleep) return AtaReply{DeviceError::NotReady, {}, {}};
+    if (powerMode_ == PowerMode::Sleep) return AtaReply{DeviceError::NotReady, {}, {}, {}, {}};
   } else if (powerMode_ == PowerMode::Standby || powerMode_ == PowerMode::Sleep) {
     // Every other command reaches the media or the SMART data, which spins the drive up.
     ++wakeUps_;
@@ -76,9 +55,8 @@ AtaReply SimulatedDrive::Serve(const AtaCommand& command) {
   } else {
     powerMode_ = PowerMode::Active;
   }
-  const std::optional<DriveRequest> failWord = FailWordOf(request);
   AtaReply reply;
-  if ((failWord && image_.Fails(*failWord)) || !Accepts(request, command) || !CarryOut(request, command, reply)) {
+  if (image_.Fails(request) || !Accepts(request, command) || !CarryOut(request, command, reply)) {
     return Aborted();
   }
   return reply;
@@ -88,7 +66,9 @@ bool SimulatedDrive::Accepts(AtaRequest request, const AtaCommand& command) cons
   switch (request) {
     case AtaRequest::CheckPowerMode:
     case AtaRequest::Identify:
+    case AtaRequest::ReadLogExt:
       return true;
+    case AtaRequest::OpenDevice:
     case AtaRequest::UnknownCommand:
     case AtaRequest::UnknownSmart:
       return false;
@@ -98,9 +78,6 @@ bool SimulatedDrive::Accepts(AtaRequest request, const AtaCommand& command) cons
   if (!CarriesSmartSignature(command.registers)) return false;
   if (request == AtaRequest::SmartEnable) return true;
   if (!smartEnabled_) return false;
-  if (request == AtaRequest::SmartReadLog) {
-    return command.registers.lbaLow == kSummaryErrorLogAddress && command.registers.count == kLogSectorCount;
-  }
   return true;
 }
 
@@ -112,7 +89,7 @@ bool SimulatedDrive::CarryOut(AtaRequest request, const AtaCommand& command, Ata
       reply.registers.status = kAtaStatusReadySeekDone;
       return true;
     case AtaRequest::Identify:
-      reply.sector = image_.identify;
+      reply.SetSector(image_.identify);
       return true;
     case AtaRequest::SmartEnable:
       smartEnabled_ = true;
@@ -125,21 +102,59 @@ bool SimulatedDrive::CarryOut(AtaRequest request, const AtaCommand& command, Ata
       return true;
     case AtaRequest::SmartReadData:
       selfTest_.AdvanceBeforeRead(image_.data);
-      reply.sector = image_.data;
+      reply.SetSector(image_.data);
       return true;
     case AtaRequest::SmartReadThresholds:
-      reply.sector = image_.thresholds;
+      reply.SetSector(image_.thresholds);
       return true;
     case AtaRequest::SmartReadLog:
-      reply.sector = image_.errorLog;
-      return true;
+      return ReadLog(command.registers.lbaLow, 0, command.sectors, false, reply);
+    case AtaRequest::ReadLogExt:
+      return ReadLog(command.registers.lbaLow,
+                     static_cast<std::uint16_t>(command.registers.lbaMid | command.high.lbaMid << 8), command.sectors,
+                     true, reply);
     case AtaRequest::SmartExecuteOffline:
       return selfTest_.Execute(command.registers.lbaLow, image_.data);
+    case AtaRequest::OpenDevice:
     case AtaRequest::UnknownSmart:
     case AtaRequest::UnknownCommand:
       break;
   }
   return false;
+}
+
+// The summary error log answers one page of SMART READ LOG, as every simulated drive always has;
+// the logs the profile holds answer either command, each page that exists; the directories list
+// what the drive holds. Anything else is aborted.
+bool SimulatedDrive::ReadLog(std::uint8_t address, std::uint16_t firstPage, std::uint16_t pages, bool extended,
+                             AtaReply& reply) const {
+  std::vector<std::uint8_t> log;
+  if (address == kSummaryErrorLogAddress && !extended) {
+    log.assign(image_.errorLog.begin(), image_.errorLog.end());
+  } else if (const auto held = image_.logs.find(address); held != image_.logs.end()) {
+    log = held->second;
+  } else if (address == kLogDirectoryAddress && !image_.logs.empty()) {
+    log = Directory(extended);
+  } else {
+    return false;
+  }
+  const std::size_t end = (static_cast<std::size_t>(firstPage) + pages) * kAtaSectorSize;
+  if (pages == 0 || end > log.size()) return false;
+  reply.data.assign(log.begin() + static_cast<std::ptrdiff_t>(firstPage * kAtaSectorSize),
+                    log.begin() + static_cast<std::ptrdiff_t>(end));
+  return true;
+}
+
+std::vector<std::uint8_t> SimulatedDrive::Directory(bool extended) const {
+  std::vector<std::uint8_t> directory(kAtaSectorSize, 0);
+  directory[0] = kLogDirectoryVersion;
+  const auto list = [&](std::uint8_t address, std::size_t pages) {
+    directory[2 * address] = static_cast<std::uint8_t>(pages & 0xFF);
+    if (extended) directory[2 * address + 1] = static_cast<std::uint8_t>(pages >> 8);
+  };
+  if (!extended) list(kSummaryErrorLogAddress, 1);
+  for (const auto& [address, pages] : image_.logs) list(address, pages.size() / kAtaSectorSize);
+  return directory;
 }
 
 }  // namespace ovix::platform

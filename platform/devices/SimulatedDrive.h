@@ -2,6 +2,9 @@
 // would (SMART enabled or not, a running self-test).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "AtaCommands.h"
 #include "DeviceBackend.h"
 #include "DriveImage.h"
@@ -13,7 +16,7 @@ class SimulatedDrive {
  public:
   explicit SimulatedDrive(const DriveImage& image);
 
-  bool OpenFails() const { return image_.Fails(DriveRequest::Open); }
+  bool OpenFails() const { return image_.Fails(AtaRequest::OpenDevice); }
   // Carries out one command; the reply is DriveAborted when the drive aborts it or the profile
   // makes this request fail.
   AtaReply Serve(const AtaCommand& command);
@@ -29,6 +32,12 @@ class SimulatedDrive {
   bool Accepts(AtaRequest request, const AtaCommand& command) const;
   // Answers an accepted command; false when the drive aborts it after all (a self-test it refuses).
   bool CarryOut(AtaRequest request, const AtaCommand& command, AtaReply& reply);
+  // Pages [firstPage, firstPage + pages) of log `address` into the reply; false when the drive
+  // does not hold them. `extended`: asked with READ LOG EXT.
+  bool ReadLog(std::uint8_t address, std::uint16_t firstPage, std::uint16_t pages, bool extended,
+               AtaReply& reply) const;
+  // The log directory, built from the logs the drive holds (READ LOG EXT's, or SMART READ LOG's).
+  std::vector<std::uint8_t> Directory(bool extended) const;
 
   DriveImage image_;  // the data sector changes as self-tests run
   bool smartEnabled_;

@@ -48,7 +48,7 @@ class SimulatedDriveBackend final : public DeviceBackend {
 
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
     std::lock_guard lock(mutex_);
-    if (device >= drives_.size()) return AtaReply{DeviceError::InvalidParameter, {}, {}};
+    if (device >= drives_.size()) return AtaReply{DeviceError::InvalidParameter, {}, {}, {}, {}};
     return drives_[device].Serve(command);
   }
 

@@ -10,8 +10,8 @@ namespace {
 // a drive is a bad parameter of that request.
 AtaReply ExecuteOnNamedDrive(drives::DriveSet& set, std::size_t drive, const AtaCommand& command) {
   const DeviceOpenResult opened = set.OpenNumber(drive);
-  if (opened.error == DeviceError::NotFound) return AtaReply{DeviceError::InvalidParameter, {}, {}};
-  if (opened.error != DeviceError::None) return AtaReply{opened.error, {}, {}};
+  if (opened.error == DeviceError::NotFound) return AtaReply{DeviceError::InvalidParameter, {}, {}, {}, {}};
+  if (opened.error != DeviceError::None) return AtaReply{opened.error, {}, {}, {}, {}};
   AtaReply reply = set.Execute(opened.device, command);
   set.Close(opened.device);
   return reply;

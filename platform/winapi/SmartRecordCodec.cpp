@@ -10,9 +10,9 @@
 namespace ovix::platform {
 namespace {
 
-// What an answer holds besides the header: a sector, the drive's registers, or nothing.
+// What an answer holds besides the header: the sectors read, the drive's registers, or nothing.
 DWORD AnswerLength(const AtaCommand& command) {
-  if (command.transfer == AtaTransfer::DataIn) return kAtaSectorSize;
+  if (MovesDataIn(command.protocol)) return static_cast<DWORD>(command.sectors * kAtaSectorSize);
   return command.wantsRegisters ? sizeof(IDEREGS) : 0;
 }
 
@@ -70,13 +70,13 @@ DWORD DecodeSmartCommand(DWORD controlCode, const std::optional<SENDCMDINPARAMS>
     command = AtaCommand{};
     command.registers = registers;
     if (controlCode == SMART_RCV_DRIVE_DATA) {
-      command.transfer = AtaTransfer::DataIn;
+      command.protocol = AtaProtocol::PioDataIn;
       command.sectors = 1;
     }
     return outLength < SENDCMDOUTPARAMS_HEADER_LENGTH ? ERROR_INSUFFICIENT_BUFFER : ERROR_SUCCESS;
   }
   command = *named;
-  const DWORD expectedCode = command.transfer == AtaTransfer::DataIn ? SMART_RCV_DRIVE_DATA : SMART_SEND_DRIVE_COMMAND;
+  const DWORD expectedCode = MovesDataIn(command.protocol) ? SMART_RCV_DRIVE_DATA : SMART_SEND_DRIVE_COMMAND;
   if (controlCode != expectedCode) return ERROR_INVALID_PARAMETER;
   if (outLength < SENDCMDOUTPARAMS_HEADER_LENGTH + AnswerLength(command)) return ERROR_INSUFFICIENT_BUFFER;
   return ERROR_SUCCESS;
@@ -94,11 +94,12 @@ EncodedReply EncodeReply(const AtaCommand& command, const AtaReply& reply, BYTE*
   }
   if (reply.error != DeviceError::None) return {ErrorCodeOf(reply.error), 0};
 
-  if (command.transfer == AtaTransfer::DataIn) {
-    // A backend that read nothing has no answer to give.
-    if (!reply.sector) return {ERROR_IO_DEVICE, 0};
-    std::memcpy(out + SENDCMDOUTPARAMS_HEADER_LENGTH, reply.sector->data(), kAtaSectorSize);
-    return {ERROR_SUCCESS, WriteHeader(out, kAtaSectorSize, SMART_NO_ERROR, 0)};
+  if (MovesDataIn(command.protocol)) {
+    // A backend that read less than was asked has no answer to give.
+    const DWORD length = AnswerLength(command);
+    if (length == 0 || reply.data.size() < length) return {ERROR_IO_DEVICE, 0};
+    std::memcpy(out + SENDCMDOUTPARAMS_HEADER_LENGTH, reply.data.data(), length);
+    return {ERROR_SUCCESS, WriteHeader(out, length, SMART_NO_ERROR, 0)};
   }
   if (command.wantsRegisters) {
     const AtaRegisters& r = reply.registers;

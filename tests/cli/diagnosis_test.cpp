@@ -12,7 +12,7 @@ namespace {
 
 using drives::FailureKind;
 using drives::ReadFailure;
-using drives::ReadStep;
+using drives::AtaRequest;
 using platform::DeviceError;
 
 struct Case {
@@ -29,7 +29,7 @@ const std::string kNeedsRoot =
 const std::string kNeedsRoot = "access denied; reading S.M.A.R.T. data needs root or CAP_SYS_RAWIO";
 #endif
 
-ReadFailure Failure(ReadStep step, FailureKind kind, DeviceError error, const std::string& foundSerial = "") {
+ReadFailure Failure(AtaRequest step, FailureKind kind, DeviceError error, const std::string& foundSerial = "") {
   ReadFailure failure;
   failure.Step = step;
   failure.Kind = kind;
@@ -41,17 +41,17 @@ ReadFailure Failure(ReadStep step, FailureKind kind, DeviceError error, const st
 std::vector<Case> Cases() {
   const std::string changed = "drive 1 changed: its device now holds another drive (serial \"NEW-1\"); nothing was read";
   return {
-      {"open refused for lack of privilege", Failure(ReadStep::Open, FailureKind::AccessDenied, DeviceError::AccessDenied),
+      {"open refused for lack of privilege", Failure(AtaRequest::OpenDevice, FailureKind::AccessDenied, DeviceError::AccessDenied),
        "drive 1: " + kNeedsRoot, "drive 1: " + kNeedsRoot},
-      {"opened, but a command refused", Failure(ReadStep::Identify, FailureKind::AccessDenied, DeviceError::AccessDenied),
+      {"opened, but a command refused", Failure(AtaRequest::Identify, FailureKind::AccessDenied, DeviceError::AccessDenied),
        "drive 1: " + kNeedsRoot, "drive 1: " + kNeedsRoot},
-      {"device not ready", Failure(ReadStep::Open, FailureKind::NotReady, DeviceError::NotReady),
+      {"device not ready", Failure(AtaRequest::OpenDevice, FailureKind::NotReady, DeviceError::NotReady),
        "drive 1 cannot be opened: device not ready (error 21)", "drive 1 cannot be opened: device not ready (error 21)"},
-      {"gone since discovery", Failure(ReadStep::Open, FailureKind::Gone, DeviceError::NotFound),
+      {"gone since discovery", Failure(AtaRequest::OpenDevice, FailureKind::Gone, DeviceError::NotFound),
        "drive 1 cannot be opened: no such device (error 2)", "drive 1 cannot be opened: no such device (error 2)"},
-      {"opens but does not answer", Failure(ReadStep::ReadData, FailureKind::Aborted, DeviceError::DriveAborted),
+      {"opens but does not answer", Failure(AtaRequest::SmartReadData, FailureKind::Aborted, DeviceError::DriveAborted),
        "drive 1 does not answer S.M.A.R.T. requests", "drive 1 did not accept the short self-test"},
-      {"another drive behind the id", Failure(ReadStep::Identify, FailureKind::DriveChanged, DeviceError::None, "NEW-1"),
+      {"another drive behind the id", Failure(AtaRequest::Identify, FailureKind::DriveChanged, DeviceError::None, "NEW-1"),
        changed, changed},
   };
 }

@@ -45,9 +45,9 @@ class ListedDisks : public platform::DeviceBackend {
     if (platform::ClassifyAtaCommand(command.registers) == platform::AtaRequest::Identify) {
       platform::AtaIdentifySector identify{};
       platform::StoreAtaString(identify.Serial, sizeof identify.Serial, disks.at(device - 1).serial);
-      reply.sector = platform::ToSector(identify);
+      reply.SetSector(platform::ToSector(identify));
     } else {
-      reply.sector.emplace();
+      reply.SetSector(platform::AtaSector{});
     }
     return reply;
   }

@@ -32,7 +32,7 @@ class FailingNvmeBackend final : public platform::DeviceBackend {
   std::vector<platform::AtaDriveEntry> ListAtaDrives() override { return {}; }
   platform::DeviceOpenResult OpenAta(const std::string&) override { return {DeviceError::NotFound, 0}; }
   platform::AtaReply Execute(std::uint64_t, const platform::AtaCommand&) override {
-    return {DeviceError::InvalidParameter, {}, {}};
+    return {DeviceError::InvalidParameter, {}, {}, {}, {}};
   }
   void Close(std::uint64_t) override {}
   std::vector<platform::NvmeControllerInfo> ListNvmeControllers() override { return {{kDevice, "M", "S", "F"}}; }

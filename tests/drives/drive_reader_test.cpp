@@ -100,23 +100,23 @@ struct FailureCase {
   const char* name;
   const char* extra;  // appended to the profile
   bool succeeds;
-  ReadStep step;
+  AtaRequest step;
   FailureKind kind;
   const char* text;
 };
 
 const FailureCase kFailureCases[] = {
-    {"open", R"(, "fail": ["open"])", false, ReadStep::Open, FailureKind::NotReady,
+    {"open", R"(, "fail": ["open"])", false, AtaRequest::OpenDevice, FailureKind::NotReady,
      "opening the device: the drive is not ready"},
-    {"identify", R"(, "fail": ["identify"])", false, ReadStep::Identify, FailureKind::Aborted,
+    {"identify", R"(, "fail": ["identify"])", false, AtaRequest::Identify, FailureKind::Aborted,
      "IDENTIFY DEVICE: the drive aborted the command (error register 0x04)"},
-    {"read_data", R"(, "fail": ["read_data"])", false, ReadStep::ReadData, FailureKind::Aborted,
+    {"read_data", R"(, "fail": ["read_data"])", false, AtaRequest::SmartReadData, FailureKind::Aborted,
      "SMART READ DATA: the drive aborted the command (error register 0x04)"},
     // SMART switched off: the read switches it on and goes on.
-    {"smart off", R"(, "smart_enabled": false)", true, ReadStep::Open, FailureKind::Failed, ""},
+    {"smart off", R"(, "smart_enabled": false)", true, AtaRequest::OpenDevice, FailureKind::Failed, ""},
     // Neither status nor enable answered: no status answer, and READ DATA still decides.
-    {"status and enable", R"(, "fail": ["status", "enable"])", true, ReadStep::Open, FailureKind::Failed, ""},
-    {"thresholds", R"(, "fail": ["read_thresholds"])", true, ReadStep::Open, FailureKind::Failed, ""},
+    {"status and enable", R"(, "fail": ["status", "enable"])", true, AtaRequest::OpenDevice, FailureKind::Failed, ""},
+    {"thresholds", R"(, "fail": ["read_thresholds"])", true, AtaRequest::OpenDevice, FailureKind::Failed, ""},
 };
 
 class ReadFailures : public ::testing::TestWithParam<FailureCase> {};
@@ -154,13 +154,13 @@ INSTANTIATE_TEST_SUITE_P(Steps, ReadFailures, ::testing::ValuesIn(kFailureCases)
 });
 
 TEST(FailureTexts, EveryKindSaysWhatToDo) {
-  ReadFailure gone{ReadStep::Open, FailureKind::Gone, DeviceError::NotFound, 0, ""};
+  ReadFailure gone{AtaRequest::OpenDevice, FailureKind::Gone, DeviceError::NotFound, 0, "", {}};
   EXPECT_EQ(DescribeFailure(gone), "the drive is gone (no drive has this id any more)");
-  ReadFailure denied{ReadStep::Open, FailureKind::AccessDenied, DeviceError::AccessDenied, 0, ""};
+  ReadFailure denied{AtaRequest::OpenDevice, FailureKind::AccessDenied, DeviceError::AccessDenied, 0, "", {}};
   EXPECT_NE(DescribeFailure(denied).find("access denied; reading S.M.A.R.T. data needs"), std::string::npos);
-  ReadFailure changed{ReadStep::Identify, FailureKind::DriveChanged, DeviceError::None, 0, "OTHER"};
+  ReadFailure changed{AtaRequest::Identify, FailureKind::DriveChanged, DeviceError::None, 0, "OTHER", {}};
   EXPECT_EQ(DescribeFailure(changed), "drive changed: the device now holds the drive with serial \"OTHER\"");
-  ReadFailure lost{ReadStep::ReadLog, FailureKind::Failed, DeviceError::IoDevice, 0, ""};
+  ReadFailure lost{AtaRequest::SmartReadLog, FailureKind::Failed, DeviceError::IoDevice, 0, "", {}};
   EXPECT_EQ(DescribeFailure(lost), "SMART READ LOG: I/O error");
 }
 
@@ -240,7 +240,7 @@ class ShiftingBackend : public platform::DeviceBackend {
       case platform::AtaRequest::Identify: {
         platform::AtaIdentifySector identify{};
         platform::StoreAtaString(identify.Serial, sizeof identify.Serial, disk.serial);
-        reply.sector = platform::ToSector(identify);
+        reply.SetSector(platform::ToSector(identify));
         break;
       }
       case platform::AtaRequest::SmartStatus:
@@ -251,11 +251,11 @@ class ShiftingBackend : public platform::DeviceBackend {
         platform::SmartDataSector data{};
         data.Values[0].Id = 194;
         data.Values[0].Raw[0] = disk.temperature;
-        reply.sector = platform::ToSector(data);
+        reply.SetSector(platform::ToSector(data));
         break;
       }
       default:
-        reply.sector.emplace();
+        reply.SetSector(platform::AtaSector{});
         break;
     }
     return reply;
@@ -288,7 +288,7 @@ TEST(DriveIds, ADiskPluggedInFrontLeavesEveryIdOnItsDisk) {
   const AtaReading changed = ReadAtaDrive(set, discovered[1]);
   ASSERT_FALSE(changed.Succeeded());
   EXPECT_EQ(changed.Failure->Kind, FailureKind::DriveChanged);
-  EXPECT_EQ(changed.Failure->Step, ReadStep::Identify);
+  EXPECT_EQ(changed.Failure->Step, AtaRequest::Identify);
 }
 
 TEST(CommandGate, OnlyNamedCommandsReachTheDriveAndTheObserverSeesEveryOne) {
@@ -307,7 +307,7 @@ TEST(CommandGate, OnlyNamedCommandsReachTheDriveAndTheObserverSeesEveryOne) {
   platform::AtaCommand writeSectors;
   writeSectors.registers.command = 0x30;
   platform::AtaCommand statusAsRead = platform::SmartStatusCommand();
-  statusAsRead.transfer = platform::AtaTransfer::DataIn;  // a named command in a shape not its own
+  statusAsRead.protocol = platform::AtaProtocol::PioDataIn;  // a named command in a shape not its own
   statusAsRead.sectors = 1;
   for (const platform::AtaCommand& refused : {disable, writeSectors, statusAsRead}) {
     const platform::AtaReply reply = drive.Execute(refused);

@@ -58,6 +58,10 @@ def main() -> int:
                 shown = run_json(tool, *source, "-d", str(drive["drive"]), "show", "--json")
                 if shown is not None:
                     check(validators["show"], shown, "%s: show drive %s" % (label, drive["drive"]))
+                # With the self-test logs (show --all) too.
+                shown = run_json(tool, *source, "-d", str(drive["drive"]), "show", "--all", "--json")
+                if shown is not None:
+                    check(validators["show"], shown, "%s: show --all drive %s" % (label, drive["drive"]))
 
     # A drive left asleep, and one read with its power mode asked.
     with tempfile.TemporaryDirectory() as asleep:

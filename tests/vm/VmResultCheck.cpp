@@ -13,6 +13,7 @@
 
 #include "CommandTraceChecks.h"
 #include "NvmeVmChecks.h"
+#include "SelfTestLogVmChecks.h"
 #include "VmResults.h"
 
 namespace ovix::vmtest {
@@ -137,6 +138,8 @@ void CheckDrive(const std::string& dir, const ListedDrive& drive, const Smartctl
   const std::string status = Slurp(dir + "/ovix-selftest-status-" + n + ".txt");
   Check(ExitCode(dir + "/ovix-selftest-status-" + n + ".rc") == 0 && status.find("OK: No error") != std::string::npos,
         label + ": selftest-status reports completion", status);
+  CheckSelfTestLog(dir, drive.number, label,
+                   [](bool ok, const std::string& what, const std::string& detail) { Check(ok, what, detail); });
 
   // Measurements: the same disk, read whole by each tool.
   const int ourCommands = CountLines(Slurp(dir + "/ovix-trace-" + n + ".txt"), std::regex("^trace: "));

@@ -1,10 +1,12 @@
 // The ATA commands this system sends, named once: their opcodes and SMART sub-commands, the
-// SMART signature, and the command descriptor each one goes out as. Adding a command means adding
-// it here and to the code that uses it; no backend changes.
+// SMART signature, the command descriptor each one goes out as, and every name a step goes by.
+// Adding a command means a row here and the code that uses it; no backend changes.
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "DeviceBackend.h"
@@ -40,8 +42,22 @@ constexpr std::uint8_t kPowerModeActiveOrIdle = 0xFF;
 constexpr std::uint8_t kPowerModeNvCacheSpunDown = 0x40;  // a drive with an NV cache, spindle stopped
 constexpr std::uint8_t kPowerModeNvCacheSpunUp = 0x41;
 
-// The commands by name. `Unknown…` is any other command: no drive set sends it.
+constexpr std::uint8_t kAtaReadLogExt = 0x2F;  // 48-bit, PIO data-in
+
+// The power mode CHECK POWER MODE finds. A sleeping drive does not answer; Unknown: not asked, or
+// the system could not ask (no pass-through on the way to the drive). RuntimeSuspended: the system
+// has put the disk to rest (Linux runtime power management); known from the system alone, without
+// opening the disk.
+enum class PowerMode : std::uint8_t { Unknown, Active, Idle, Standby, Sleep, RuntimeSuspended };
+// "active", "idle", "standby", "sleep", "runtime-suspended", "unknown".
+std::string_view PowerModeName(PowerMode mode);
+// The drive's mode a name gives ("unknown" and "runtime-suspended" name none).
+std::optional<PowerMode> PowerModeNamed(std::string_view name);
+
+// The steps of talking to a drive by name: opening its device, then the commands. `Unknown…` is
+// any other command: no drive set sends it.
 enum class AtaRequest : std::uint8_t {
+  OpenDevice,  // not a command: the open that comes before every command
   Identify,
   SmartEnable,
   SmartStatus,
@@ -50,18 +66,33 @@ enum class AtaRequest : std::uint8_t {
   SmartReadLog,
   SmartExecuteOffline,
   CheckPowerMode,
+  ReadLogExt,
   UnknownSmart,    // the SMART command with a sub-command not named here
   UnknownCommand,  // any other ATA command
 };
+constexpr std::size_t kAtaRequestKinds = 12;
 
 // Which named command a descriptor's registers are, and whether the rest of the descriptor is the
-// named command's own shape (direction, length, registers back). A command that is not named, or
-// named but sent in another shape, is not sent to a drive.
+// named command's own shape (width, protocol, length, registers back). A command that is not
+// named, or named but sent in another shape, is not sent to a drive.
 AtaRequest ClassifyAtaCommand(const AtaTaskFile& registers);
 bool HasNamedShape(const AtaCommand& command);
 
-// A short name for traces and messages ("SMART READ DATA").
+// The command's name for traces and messages ("SMART READ DATA").
 std::string_view AtaRequestName(AtaRequest request);
+// The step's name in a failure: the command's name, "opening the device" for the open.
+std::string_view StepName(AtaRequest request);
+// The word a drive profile's "fail" list names the step by ("read_data"); empty for steps a
+// profile cannot make fail.
+std::string_view FailWord(AtaRequest request);
+std::optional<AtaRequest> RequestOfFailWord(std::string_view word);
+// Every fail word, in table order, separated by ", ".
+std::string FailWordList();
+
+// Why the drive set does not send `command` to a device whose backend carries `carriage`
+// ("READ LOG EXT needs a 48-bit pass-through; this device carries 28-bit commands only"); nothing
+// when it goes out. Only the named commands in their own shape go out, and only where they fit.
+std::optional<std::string> Refusal(const AtaCommand& command, const AtaCarriage& carriage);
 
 // Descriptors of the named commands, with the registers a host without a device-select
 // convention sends (master device, 0xA0).
@@ -70,12 +101,14 @@ AtaCommand SmartEnableCommand();
 AtaCommand SmartStatusCommand();
 AtaCommand SmartReadDataCommand();
 AtaCommand SmartReadThresholdsCommand();
-AtaCommand SmartReadLogCommand(std::uint8_t logAddress);
+// SMART READ LOG always starts at the log's first page.
+AtaCommand SmartReadLogCommand(std::uint8_t logAddress, std::uint8_t pages = 1);
+AtaCommand ReadLogExtCommand(std::uint8_t logAddress, std::uint16_t firstPage, std::uint16_t pages);
 AtaCommand SmartExecuteOfflineCommand(std::uint8_t subCommand);
 AtaCommand CheckPowerModeCommand();
 
-// The descriptor a named request goes out as, with `registers` as given (the OS-call layer's
-// request records bring their own); nothing for an unknown one.
+// The descriptor a named 28-bit request goes out as, with `registers` as given (the OS-call
+// layer's request records bring their own); nothing for an unknown one.
 std::optional<AtaCommand> DescriptorFor(AtaRequest request, const AtaTaskFile& registers);
 
 // The SMART RETURN STATUS answer: passed, exceeded, or neither (nothing).

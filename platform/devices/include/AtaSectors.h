@@ -32,7 +32,7 @@ struct AtaIdentifySector {
   std::uint16_t Words47To81[35];       // words 47-81
   std::uint16_t CommandSetSupported;   // word 82: bit 0 SMART feature set
   std::uint16_t CommandSetSupported2;  // word 83: bit 14 must be one
-  std::uint16_t CommandSetExtension;   // word 84: bit 0 error logging, bit 1 self-test, bit 14 one
+  std::uint16_t CommandSetExtension;   // word 84: bit 0 error logging, bit 1 self-test, bit 5 GP logging, bit 14 one
   std::uint16_t CommandSetEnabled;     // word 85: bit 0 SMART enabled
   std::uint16_t CommandSetEnabled2;    // word 86
   std::uint16_t CommandSetDefault;     // word 87: bit 14 must be one
@@ -53,6 +53,7 @@ constexpr std::uint16_t kIdentifyWordValid = 0x4000;  // bit 14 of words 83, 84 
 constexpr std::uint16_t kIdentifySmartFeature = 0x0001;
 constexpr std::uint16_t kIdentifySmartErrorLog = 0x0001;
 constexpr std::uint16_t kIdentifySmartSelfTest = 0x0002;
+constexpr std::uint16_t kIdentifyGeneralPurposeLogging = 0x0020;  // bit 5 of words 84 and 87
 constexpr std::uint8_t kIdentifySignature = 0xA5;
 
 #pragma pack(pop)
@@ -115,5 +116,9 @@ struct IdentityTexts {
   std::string firmware;
 };
 IdentityTexts IdentityOf(const AtaSector& identify);
+
+// True when word 84 or 87, valid (bits 15:14 = 01b), says the drive has the General Purpose log
+// feature set: its logs are read with READ LOG EXT.
+bool HasGeneralPurposeLogging(const AtaSector& identify);
 
 }  // namespace ovix::platform

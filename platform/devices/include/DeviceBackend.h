@@ -2,6 +2,7 @@
 // carries out typed ATA commands on it and closes it. It never sees device paths or request records.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,21 +38,32 @@ struct AtaHighBytes {
   bool operator==(const AtaHighBytes&) const = default;
 };
 
-enum class AtaTransfer : std::uint8_t {
-  None,    // a non-data command
-  DataIn,  // the drive sends `sectors` sectors back
+// How a command moves its data: not at all, by PIO or by DMA, from the drive (in) or to it (out).
+enum class AtaProtocol : std::uint8_t {
+  NonData,
+  PioDataIn,
+  PioDataOut,
+  DmaDataIn,
+  DmaDataOut,
 };
+constexpr bool MovesDataIn(AtaProtocol p) { return p == AtaProtocol::PioDataIn || p == AtaProtocol::DmaDataIn; }
+constexpr bool MovesDataOut(AtaProtocol p) { return p == AtaProtocol::PioDataOut || p == AtaProtocol::DmaDataOut; }
+constexpr bool UsesDma(AtaProtocol p) { return p == AtaProtocol::DmaDataIn || p == AtaProtocol::DmaDataOut; }
 
-// One ATA command as every backend takes it: what goes into the registers, which way data flows
-// and how much, and whether the registers come back. Backends translate it field by field and know
-// no command by name (AtaCommands.h names them).
+// One ATA command as every backend takes it: what goes into the registers (28-bit, or 48-bit with
+// the high bytes and a 16-bit count), how data flows and how much of it, the data that goes out,
+// and whether the registers come back. Backends translate it field by field and know no command
+// by name (AtaCommands.h names them).
 struct AtaCommand {
   AtaTaskFile registers;
   bool extended = false;  // a 48-bit command: `high` holds the registers' high bytes
   AtaHighBytes high;
-  AtaTransfer transfer = AtaTransfer::None;
-  std::uint8_t sectors = 0;     // sectors read by a DataIn command; a reply holds one
-  bool wantsRegisters = false;  // the drive answers in its registers (RETURN STATUS, CHECK POWER MODE)
+  AtaProtocol protocol = AtaProtocol::NonData;
+  std::uint16_t sectors = 0;       // 512-byte sectors moved either way; 0 for a non-data command
+  std::vector<std::uint8_t> data;  // what a data-out command writes: `sectors` sectors
+  // The drive answers in its registers (RETURN STATUS, CHECK POWER MODE): the low bytes come back,
+  // and for a 48-bit command the high bytes too.
+  bool wantsRegisters = false;
   bool operator==(const AtaCommand&) const = default;
 };
 
@@ -86,9 +98,33 @@ constexpr std::uint8_t kAtaErrorAbort = 0x04;  // ABRT in the error register
 
 struct AtaReply {
   DeviceError error = DeviceError::None;
-  AtaRegisters registers;             // what the drive answered, when the command returns registers or fails in the drive
-  std::optional<AtaSector> sector;    // the data of a sector read
+  AtaRegisters registers;  // what the drive answered, when the command returns registers or fails in the drive
+  std::vector<std::uint8_t> data;  // every sector a data-in command read, in order (sectors x 512 bytes)
+  AtaHighBytes high;               // the high bytes of a 48-bit command's registers, when they came back
+  std::string refusal;             // why the command was not sent, when the drive set refused it
+
+  // Sector `index` of the data, when the reply holds it.
+  std::optional<AtaSector> Sector(std::size_t index = 0) const {
+    if (data.size() < (index + 1) * kAtaSectorSize) return std::nullopt;
+    AtaSector sector;
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(index * kAtaSectorSize), kAtaSectorSize, sector.begin());
+    return sector;
+  }
+  void SetSector(const AtaSector& sector) { data.assign(sector.begin(), sector.end()); }
 };
+
+// What a backend can carry to an open device; the drive set sends only commands that fit.
+struct AtaCarriage {
+  bool anyCommand = true;    // false: IDENTIFY DEVICE and the SMART command only
+  bool extended = true;      // 48-bit commands
+  bool multiSector = true;   // more than one sector in one command
+  bool dataOut = true;       // commands that write data to the drive
+  bool dma = true;           // DMA protocols
+  bool operator==(const AtaCarriage&) const = default;
+};
+constexpr AtaCarriage kCarriesEverything{};
+constexpr AtaCarriage kCarries28BitOnly{true, false, true, true, true};
+constexpr AtaCarriage kCarriesSmartControlsOnly{false, false, false, false, false};
 
 // NVMe controllers are reached beside the ATA drives, with numbers of their own (controller N is
 // "nvmeN" to users), and take the two admin commands a health read needs.
@@ -139,6 +175,8 @@ class DeviceBackend {
   virtual DeviceOpenResult OpenAta(const std::string& id) = 0;
   // Carries out one command; may be called from several threads on different devices.
   virtual AtaReply Execute(std::uint64_t device, const AtaCommand& command) = 0;
+  // What the backend carries to an open device. A backend that says nothing carries everything.
+  virtual AtaCarriage Carriage(std::uint64_t /*device*/) { return kCarriesEverything; }
   virtual void Close(std::uint64_t device) = 0;
   // True when the system has put the drive with this id to rest itself (Linux runtime power
   // management: opening it or sending it a command would wake it). Asks nothing of the drive.

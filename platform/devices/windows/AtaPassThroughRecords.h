@@ -1,9 +1,9 @@
 // The ATA pass-through record the Windows disk drivers take (IOCTL_ATA_PASS_THROUGH), in a record
-// of our own: a non-data command's registers going out in the current task file, and the drive's
-// registers read back from the same place. The SMART controls carry IDENTIFY and SMART only; the
-// commands they cannot carry that answer in nothing but registers (CHECK POWER MODE) go this way.
-// A driver's reply is outside input: it counts only when it came back whole and the drive's status
-// says the command finished.
+// of our own: a command's registers going out in the current task file (the high bytes of a 48-bit
+// one in the previous task file), its data behind the record either way, and the drive's registers
+// read back from the same places. The SMART controls carry IDENTIFY and SMART reads of one sector
+// only; every other command goes this way. A driver's reply is outside input: it counts only when
+// it came back whole and the drive's status says the command finished.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +25,17 @@ constexpr std::uint32_t kIoctlAtaPassThrough =
 static_assert(kIoctlAtaPassThrough == 0x4D02C);
 
 // The record's flags: the driver waits for the drive to be ready (DRDY) before sending the
-// command. No data flag: the commands sent this way move no data.
+// command; the data flags say which way data moves, and how.
 constexpr std::uint16_t kAtaFlagDrdyRequired = 0x01;
+constexpr std::uint16_t kAtaFlagDataIn = 0x02;
+constexpr std::uint16_t kAtaFlagDataOut = 0x04;
+constexpr std::uint16_t kAtaFlag48BitCommand = 0x08;
+constexpr std::uint16_t kAtaFlagUseDma = 0x10;
 
-// Seconds the driver gives the command: the commands sent this way are answered by the drive's
-// electronics, without spinning up.
+// Seconds the driver gives the command: one without data is answered by the drive's electronics,
+// without spinning up; one that moves data may wait for the disk to spin up.
 constexpr std::uint32_t kAtaPassThroughTimeoutSeconds = 10;
+constexpr std::uint32_t kAtaPassThroughDataTimeoutSeconds = 60;
 
 // The task file's eight bytes, in register order. On the way back the features byte holds the
 // error register and the command byte the status register.
@@ -78,19 +83,23 @@ static_assert(offsetof(AtaPassThroughRecord, DataBufferOffset) == (kPointersAre6
 static_assert(offsetof(AtaPassThroughRecord, PreviousTaskFile) == (kPointersAre64Bit ? 32 : 24));
 static_assert(offsetof(AtaPassThroughRecord, CurrentTaskFile) == (kPointersAre64Bit ? 40 : 32));
 
-// The record for a 28-bit non-data command that answers in its registers; nothing for any other
-// command, which this backend does not send this way. The driver writes its answer over the same
-// number of bytes.
+// The record for a command, its data buffer just behind it (the data-out command's data in it):
+// nothing for a descriptor whose data is not its sectors' length. The driver writes its answer
+// over the same number of bytes.
 std::optional<std::vector<std::uint8_t>> EncodeAtaPassThrough(const AtaCommand& command);
 
-// The drive's answer in a reply of which the driver says it returned `bytesReturned` bytes. The
-// registers are read only from a whole record (IoDevice otherwise: the answer did not come back);
-// a drive still busy or not ready has not answered (NotReady); one that sets the error bit refused
-// the command (DriveAborted, with its error register).
+// The drive's answer in a reply of which the driver says it returned `bytesReturned` bytes, to
+// `command`. The registers are read only from a whole record (IoDevice otherwise: the answer did
+// not come back), and a data-in command's data only when all of it came back; a drive still busy
+// or not ready has not answered (NotReady); one that sets the error bit refused the command
+// (DriveAborted, with its error register).
 struct AtaPassThroughAnswer {
   DeviceError error = DeviceError::None;
   AtaRegisters registers;
+  AtaHighBytes high;               // a 48-bit command's high bytes (previous task file)
+  std::vector<std::uint8_t> data;  // what a data-in command read
 };
-AtaPassThroughAnswer ReadAtaPassThroughReply(std::span<const std::uint8_t> reply, std::uint32_t bytesReturned);
+AtaPassThroughAnswer ReadAtaPassThroughReply(std::span<const std::uint8_t> reply, std::uint32_t bytesReturned,
+                                             const AtaCommand& command);
 
 }  // namespace ovix::platform::windows

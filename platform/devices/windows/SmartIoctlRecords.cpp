@@ -26,8 +26,8 @@ constexpr DWORD kResultHeaderLength = offsetof(SENDCMDOUTPARAMS, bBuffer);
 std::optional<SmartControl> EncodeSmartControl(const AtaCommand& command, std::uint8_t driveNumber) {
   const AtaTaskFile& r = command.registers;
   if (r.command != kIdentifyDeviceCommand && r.command != kSmartCommand) return std::nullopt;
-  if (command.extended) return std::nullopt;
-  const bool dataIn = command.transfer == AtaTransfer::DataIn;
+  if (command.extended || MovesDataOut(command.protocol) || UsesDma(command.protocol)) return std::nullopt;
+  const bool dataIn = MovesDataIn(command.protocol);
   if (dataIn && command.sectors != 1) return std::nullopt;
   const DWORD controlCode = dataIn ? SMART_RCV_DRIVE_DATA : SMART_SEND_DRIVE_COMMAND;
   const DWORD dataLength = dataIn ? kSectorLength : (command.wantsRegisters ? sizeof(IDEREGS) : 0);

@@ -87,14 +87,14 @@ class WindowsDriveBackend final : public DeviceBackend {
     return {DeviceError::NotFound, 0};
   }
 
-  // A command goes as the SMART control that carries it; one those cannot carry, if it answers in
-  // registers alone, through ATA pass-through (NT family only); any other is refused unsent.
+  // A command goes as the SMART control that carries it; one those cannot carry through ATA
+  // pass-through (NT family only); SMARTVSD refuses any other unsent.
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
     const std::optional<OpenedDisk> disk = Find(device);
-    if (!disk || disk->as == OpenedAs::NvmeController) return AtaReply{DeviceError::InvalidParameter, {}, {}};
+    if (!disk || disk->as == OpenedAs::NvmeController) return Failed(DeviceError::InvalidParameter);
     const std::optional<SmartControl> control = EncodeSmartControl(command, disk->driveNumber);
     if (!control) {
-      if (disk->throughSmartvsd) return AtaReply{DeviceError::InvalidFunction, {}, {}};
+      if (disk->throughSmartvsd) return Failed(DeviceError::InvalidFunction);
       return PassThrough(*disk, command);
     }
     std::vector<std::uint8_t> out(control->outLength, 0);
@@ -105,9 +105,18 @@ class WindowsDriveBackend final : public DeviceBackend {
     // The header is read even after a failed call: some drivers fail the call and say in it that
     // the drive refused the command. The buffer started zeroed.
     SmartResult result = ReadSmartResult(command, out);
-    if (result.driveRefused) return AtaReply{DeviceError::DriveAborted, result.registers, {}};
-    if (error != 0) return AtaReply{DeviceErrorOf(error), {}, {}};
-    return AtaReply{DeviceError::None, result.registers, std::move(result.sector)};
+    if (result.driveRefused) return AtaReply{DeviceError::DriveAborted, result.registers, {}, {}, {}};
+    if (error != 0) return Failed(DeviceErrorOf(error));
+    AtaReply reply{DeviceError::None, result.registers, {}, {}, {}};
+    if (result.sector) reply.SetSector(*result.sector);
+    return reply;
+  }
+
+  // The SMART controls and ATA pass-through together carry every command; SMARTVSD, the SMART
+  // controls alone.
+  AtaCarriage Carriage(std::uint64_t device) override {
+    const std::optional<OpenedDisk> disk = Find(device);
+    return disk && disk->throughSmartvsd ? kCarriesSmartControlsOnly : kCarriesEverything;
   }
 
   // The NVMe disks in disk-number order; their numbers are kept for OpenNvme.
@@ -162,19 +171,22 @@ class WindowsDriveBackend final : public DeviceBackend {
   }
 
  private:
-  // The pass-through record goes in and comes back over the same length. A failed call is an
-  // error of its own (a driver without pass-through, a handle without the rights), never a reply.
+  static AtaReply Failed(DeviceError error) { return AtaReply{error, {}, {}, {}, {}}; }
+
+  // The pass-through record and its data go in and come back over the same length. A failed call
+  // is an error of its own (a driver without pass-through, a handle without the rights), never a
+  // reply.
   AtaReply PassThrough(const OpenedDisk& disk, const AtaCommand& command) {
     const std::optional<std::vector<std::uint8_t>> record = EncodeAtaPassThrough(command);
-    if (!record) return AtaReply{DeviceError::InvalidFunction, {}, {}};
+    if (!record) return Failed(DeviceError::InvalidFunction);
     std::vector<std::uint8_t> out(record->size(), 0);
     std::uint32_t returned = 0;
     const std::uint32_t error =
         calls_.Control(disk.handle, kIoctlAtaPassThrough, record->data(), static_cast<std::uint32_t>(record->size()),
                        out.data(), static_cast<std::uint32_t>(out.size()), returned);
-    if (error != 0) return AtaReply{DeviceErrorOf(error), {}, {}};
-    const AtaPassThroughAnswer answer = ReadAtaPassThroughReply(out, returned);
-    return AtaReply{answer.error, answer.registers, {}};
+    if (error != 0) return Failed(DeviceErrorOf(error));
+    AtaPassThroughAnswer answer = ReadAtaPassThroughReply(out, returned, command);
+    return AtaReply{answer.error, answer.registers, std::move(answer.data), answer.high, {}};
   }
 
   // The lock covers the map only, never a call into the system: a request may take as long as a

@@ -332,7 +332,7 @@ TEST_F(AtaRequests, ReadLogServesOnlyOneSectorOfTheSummaryLog) {
     bool served;
   };
   const Case kCases[] = {{1, 1, true},     {0, 1, false},    {2, 1, false}, {6, 1, false},
-                         {0x80, 1, false}, {0xE0, 1, false}, {1, 0, false}, {1, 2, false}};
+                         {0x80, 1, false}, {0xE0, 1, false}, {1, 0, false}};
   for (const Case& c : kCases) {
     const SmartCall call = SendData(device, ReadLogRegisters(c.address, c.count));
     EXPECT_EQ(call.ok == TRUE, c.served) << int(c.address) << "/" << int(c.count);
@@ -340,6 +340,38 @@ TEST_F(AtaRequests, ReadLogServesOnlyOneSectorOfTheSummaryLog) {
       EXPECT_TRUE(IsAborted(call)) << int(c.address) << "/" << int(c.count);
     }
   }
+  // Two sectors need room for two; with it, the summary log's single page still is not two.
+  const SmartCall noRoom = SendData(device, ReadLogRegisters(1, 2));
+  EXPECT_FALSE(noRoom.ok);
+  EXPECT_EQ(noRoom.error, static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_TRUE(IsAborted(SendRequest(device, SMART_RCV_DRIVE_DATA, ReadLogRegisters(1, 2),
+                                    SENDCMDOUTPARAMS_HEADER_LENGTH + 1024)));
+}
+
+// A profile's logs by address answer SMART READ LOG for the pages they hold, several at once.
+TEST_F(AtaRequests, ReadLogServesEveryPageOfALogTheProfileHolds) {
+  const std::string page0(1024, 'a'), page1(1024, 'b');
+  const HANDLE device = UseProfile(R"({"logs": {"06": ")" + page0 + R"(", "80": ")" + page0 + page1 + R"("}})");
+  const SmartCall selfTest = SendData(device, ReadLogRegisters(6, 1));
+  ASSERT_TRUE(selfTest.ok);
+  EXPECT_EQ(selfTest.Sector()[0], 0xAA);
+  const SmartCall both = SendRequest(device, SMART_RCV_DRIVE_DATA, ReadLogRegisters(0x80, 2),
+                                     SENDCMDOUTPARAMS_HEADER_LENGTH + 1024);
+  ASSERT_TRUE(both.ok);
+  ASSERT_EQ(both.returned, SENDCMDOUTPARAMS_HEADER_LENGTH + 1024);
+  EXPECT_EQ(both.out[SENDCMDOUTPARAMS_HEADER_LENGTH], 0xAA);
+  EXPECT_EQ(both.out[SENDCMDOUTPARAMS_HEADER_LENGTH + 512], 0xBB);
+  EXPECT_TRUE(IsAborted(SendRequest(device, SMART_RCV_DRIVE_DATA, ReadLogRegisters(0x80, 3),
+                                    SENDCMDOUTPARAMS_HEADER_LENGTH + 1536)));
+  EXPECT_TRUE(IsAborted(SendData(device, ReadLogRegisters(7, 1))));  // not held
+  // Its directory lists what it holds: the summary log's page, and each log's pages.
+  const SmartCall directory = SendData(device, ReadLogRegisters(0, 1));
+  ASSERT_TRUE(directory.ok);
+  EXPECT_EQ(directory.Sector()[0], 1);
+  EXPECT_EQ(directory.Sector()[2 * 0x01], 1);
+  EXPECT_EQ(directory.Sector()[2 * 0x06], 1);
+  EXPECT_EQ(directory.Sector()[2 * 0x80], 2);
+  EXPECT_EQ(directory.Sector()[2 * 0x07], 0);
 }
 
 TEST_F(AtaRequests, FailListMakesExactlyTheNamedRequestFail) {

@@ -46,6 +46,7 @@ struct SentRequest {
   int direction = 0;
   unsigned length = 0;
   unsigned timeout = 0;
+  std::vector<std::uint8_t> dataOut;  // what went to the drive
 };
 
 // Descriptor sense with an ATA Status Return descriptor, as libata builds it.
@@ -76,13 +77,15 @@ class SgBackendTest : public ::testing::Test {
     if (withDevNode) WriteFileBytes(dev_.File(name), "");
   }
 
-  void MakeBackend() {
+  SgDriveSettings Settings() {
     SgDriveSettings settings;
     settings.sysfsRoot = sysfs_.Path();
     settings.devRoot = dev_.Path();
     settings.sgIo = [this](int fd, sg_io_hdr_t& io) { return Serve(fd, io); };
-    InstallDeviceBackend(MakeSgDriveBackend(settings));
+    return settings;
   }
+
+  void MakeBackend() { InstallDeviceBackend(MakeSgDriveBackend(Settings())); }
 
   int Serve(int fd, sg_io_hdr_t& io) {
     if (beforeAnswer_) beforeAnswer_(fd);
@@ -95,6 +98,10 @@ class SgBackendTest : public ::testing::Test {
     sent.direction = io.dxfer_direction;
     sent.length = io.dxfer_len;
     sent.timeout = io.timeout;
+    if (io.dxfer_direction == SG_DXFER_TO_DEV) {
+      const auto* bytes = static_cast<const std::uint8_t*>(io.dxferp);
+      sent.dataOut.assign(bytes, bytes + io.dxfer_len);
+    }
     sent_.push_back(sent);
     if (answer_.errnoValue != 0) return answer_.errnoValue;
     io.status = answer_.status;
@@ -372,7 +379,8 @@ TEST_F(SgBackendTest, RequestsTheChannelNeverSendsAreRefusedUnsent) {
       {"version query", SMART_GET_VERSION, Smart(SMART_READ_DATA), 528, ERROR_INVALID_FUNCTION},
       {"other sub-command", SMART_SEND_DRIVE_COMMAND, Smart(0xD9), 16, ERROR_INVALID_FUNCTION},
       {"other command", SMART_SEND_DRIVE_COMMAND, {0x02, 0, 0, 0, 0, 0xA0, 0xEF, 0}, 16, ERROR_INVALID_FUNCTION},
-      {"log of two sectors", SMART_RCV_DRIVE_DATA, Smart(SMART_READ_LOG, 2, 1), 528, ERROR_INVALID_FUNCTION},
+      {"log of two sectors without room", SMART_RCV_DRIVE_DATA, Smart(SMART_READ_LOG, 2, 1), 528,
+       ERROR_INSUFFICIENT_BUFFER},
       {"read without room", SMART_RCV_DRIVE_DATA, Smart(SMART_READ_DATA), 527, ERROR_INSUFFICIENT_BUFFER},
       {"read as a command", SMART_SEND_DRIVE_COMMAND, Smart(SMART_READ_DATA), 528, ERROR_INVALID_PARAMETER},
   };
@@ -384,6 +392,66 @@ TEST_F(SgBackendTest, RequestsTheChannelNeverSendsAreRefusedUnsent) {
   EXPECT_EQ(Send(drive, SMART_SEND_DRIVE_COMMAND, Smart(SMART_ENABLE_OPERATIONS), 16, out, 0, 31),
             ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(sent_.empty());
+}
+
+// Several pages in one command, either way: the whole transfer goes in one SG_IO and comes back
+// whole; a 48-bit command's high register bytes come back from the descriptor's EXTEND half.
+TEST_F(SgBackendTest, MultiSectorReadsDataOutAnd48BitRegisters) {
+  const std::unique_ptr<DeviceBackend> backend = MakeSgDriveBackend(Settings());
+  const DeviceOpenResult opened = backend->OpenAta(dev_.File("sda"));
+  ASSERT_EQ(opened.error, DeviceError::None);
+  EXPECT_EQ(backend->Carriage(opened.device), kCarriesEverything);
+
+  answer_.data.assign(1024, 0x11);
+  std::fill(answer_.data.begin() + 512, answer_.data.end(), 0x22);
+  const AtaReply pages = backend->Execute(opened.device, ReadLogExtCommand(0x04, 1, 2));
+  ASSERT_EQ(pages.error, DeviceError::None);
+  ASSERT_EQ(pages.data.size(), 1024u);
+  EXPECT_EQ(pages.Sector(0)->front(), 0x11);
+  EXPECT_EQ(pages.Sector(1)->front(), 0x22);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].direction, SG_DXFER_FROM_DEV);
+  EXPECT_EQ(sent_[0].length, 1024u);
+  EXPECT_EQ(sent_[0].cdb.size(), 16u);
+
+  AtaCommand write;
+  write.registers = {0xD6, 1, 0xE0, 0x4F, 0xC2, 0xA0, 0xB0};
+  write.protocol = AtaProtocol::PioDataOut;
+  write.sectors = 1;
+  write.data.assign(512, 0x5A);
+  answer_ = Answer{};
+  ASSERT_EQ(backend->Execute(opened.device, write).error, DeviceError::None);
+  EXPECT_EQ(sent_.back().direction, SG_DXFER_TO_DEV);
+  EXPECT_EQ(sent_.back().dataOut, write.data);
+
+  AtaCommand extendedCheck = CheckPowerModeCommand();
+  extendedCheck.extended = true;
+  answer_.sense = {0x72, 0, 0, 0x1D, 0, 0, 0, 14, 0x09, 0x0C, 0x01, 0, 0x12, 0xFF, 0x34, 0, 0x56, 0, 0x78, 0, 0xA0, 0x50};
+  answer_.status = 0x02;
+  const AtaReply registers = backend->Execute(opened.device, extendedCheck);
+  ASSERT_EQ(registers.error, DeviceError::None);
+  EXPECT_EQ(registers.registers.count, 0xFF);
+  EXPECT_EQ(registers.high, (AtaHighBytes{0, 0x12, 0x34, 0x56, 0x78}));
+  backend->Close(opened.device);
+}
+
+// A backend on PASS-THROUGH (12) carries 28-bit commands in twelve bytes, and says so.
+TEST_F(SgBackendTest, TwelveBytePassThroughCarries28BitCommandsOnly) {
+  SgDriveSettings settings = Settings();
+  settings.passThrough = PassThroughSize::Twelve;
+  const std::unique_ptr<DeviceBackend> backend = MakeSgDriveBackend(settings);
+  const DeviceOpenResult opened = backend->OpenAta(dev_.File("sda"));
+  ASSERT_EQ(opened.error, DeviceError::None);
+  EXPECT_EQ(backend->Carriage(opened.device), kCarries28BitOnly);
+  answer_.data.assign(512, 0x06);
+  ASSERT_EQ(backend->Execute(opened.device, SmartReadLogCommand(0x06, 1)).error, DeviceError::None);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].cdb.size(), 12u);
+  EXPECT_EQ(sent_[0].cdb[0], 0xA1);
+  // Asked anyway, the backend sends no block it cannot say.
+  EXPECT_EQ(backend->Execute(opened.device, ReadLogExtCommand(0x07, 0, 1)).error, DeviceError::InvalidFunction);
+  EXPECT_EQ(sent_.size(), 1u);
+  backend->Close(opened.device);
 }
 
 // A request that waits for its disk (a sleeping disk spinning up) holds up no request to another disk.

@@ -85,12 +85,66 @@ INSTANTIATE_TEST_SUITE_P(AllOfTheChannel, ChannelRequest, ::testing::ValuesIn(kC
                            return name;
                          });
 
-TEST(PassThroughCommand, AReadOfOtherThanOneSectorGetsNoCommandBlock) {
-  // The reply holds one sector: a log read of none or of two is not sent.
-  for (const std::uint8_t count : {0, 2, 255}) {
-    EXPECT_FALSE(BuildPassThroughCommand(Descriptor(AtaRequest::SmartReadLog, {0xD5, count, 1, 0x4F, 0xC2, 0xA0, 0xB0})))
-        << int(count);
+// A log read of several pages asks for all of them in one block; one of none is not sent.
+TEST(PassThroughCommand, ALogReadAsksForEveryPageAndNoneIsNotSent) {
+  EXPECT_FALSE(BuildPassThroughCommand(Descriptor(AtaRequest::SmartReadLog, {0xD5, 0, 1, 0x4F, 0xC2, 0xA0, 0xB0})));
+  for (const std::uint8_t count : {2, 255}) {
+    const std::optional<PassThroughCommand> block =
+        BuildPassThroughCommand(Descriptor(AtaRequest::SmartReadLog, {0xD5, count, 6, 0x4F, 0xC2, 0xA0, 0xB0}));
+    ASSERT_TRUE(block.has_value()) << int(count);
+    EXPECT_EQ(block->cdb[6], count);
+    EXPECT_EQ(block->dataInLength, count * 512u);
   }
+}
+
+// READ LOG EXT: 48-bit, the page number in LBA 15:8 and 39:32, a 16-bit page count.
+TEST(PassThroughCommand, ReadLogExtCarriesItsHighBytesInSixteenBytesOnly) {
+  const AtaCommand command = ReadLogExtCommand(0x07, 0x0102, 0x0203);
+  const std::optional<PassThroughCommand> block = BuildPassThroughCommand(command);
+  ASSERT_TRUE(block.has_value());
+  const Cdb expected{0x85, 0x09, 0x0E, 0, 0x00, 0x02, 0x03, 0, 0x07, 0x01, 0x02, 0, 0x00, 0xA0, 0x2F, 0};
+  EXPECT_EQ(block->cdb, expected);
+  EXPECT_EQ(block->dataInLength, 0x203u * 512u);
+  EXPECT_EQ(block->cdbLength, 16u);
+  EXPECT_FALSE(BuildPassThroughCommand(command, PassThroughSize::Twelve).has_value());
+}
+
+// PASS-THROUGH (12): the 28-bit registers at their own places, twelve bytes sent.
+TEST(PassThroughCommand, TwelveByteBlocksCarry28BitCommands) {
+  const std::optional<PassThroughCommand> read =
+      BuildPassThroughCommand(SmartReadLogCommand(0x06, 1), PassThroughSize::Twelve);
+  ASSERT_TRUE(read.has_value());
+  const Cdb readBlock{0xA1, 0x08, 0x0E, 0xD5, 0x01, 0x06, 0x4F, 0xC2, 0xA0, 0xB0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(read->cdb, readBlock);
+  EXPECT_EQ(read->cdbLength, 12u);
+  EXPECT_EQ(read->dataInLength, 512u);
+  const std::optional<PassThroughCommand> status = BuildPassThroughCommand(SmartStatusCommand(), PassThroughSize::Twelve);
+  ASSERT_TRUE(status.has_value());
+  const Cdb statusBlock{0xA1, 0x06, 0x20, 0xDA, 0x00, 0x00, 0x4F, 0xC2, 0xA0, 0xB0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(status->cdb, statusBlock);
+  EXPECT_TRUE(status->returnsRegisters);
+}
+
+// Data going to the drive: PIO data-out (5) or DMA (6), T_DIR clear, the data exactly its sectors.
+TEST(PassThroughCommand, DataOutAndDmaBlocks) {
+  AtaCommand write;
+  write.registers = {0xD6, 1, 0xE0, 0x4F, 0xC2, 0xA0, 0xB0};  // SMART WRITE LOG E0h, one page
+  write.protocol = AtaProtocol::PioDataOut;
+  write.sectors = 1;
+  write.data.assign(512, 0x5A);
+  const std::optional<PassThroughCommand> block = BuildPassThroughCommand(write);
+  ASSERT_TRUE(block.has_value());
+  const Cdb expected{0x85, 0x0A, 0x06, 0, 0xD6, 0, 1, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0xA0, 0xB0, 0};
+  EXPECT_EQ(block->cdb, expected);
+  EXPECT_EQ(block->dataOutLength, 512u);
+  EXPECT_EQ(block->dataInLength, 0u);
+  write.data.resize(511);
+  EXPECT_FALSE(BuildPassThroughCommand(write).has_value());  // data short of its sector
+
+  AtaCommand dmaRead = ReadLogExtCommand(0x04, 0, 1);
+  dmaRead.protocol = AtaProtocol::DmaDataIn;
+  ASSERT_TRUE(BuildPassThroughCommand(dmaRead).has_value());
+  EXPECT_EQ(BuildPassThroughCommand(dmaRead)->cdb[1], 0x0D);  // DMA, EXTEND
 }
 
 // The block is built from the descriptor alone: a command the table does not name goes out as its
@@ -100,7 +154,7 @@ TEST(PassThroughCommand, TranslatesAnyDescriptorFieldByField) {
   command.registers = {0x11, 0x22, 0x33, 0x44, 0x55, 0xE0, 0x2F};
   command.extended = true;
   command.high = {0x66, 0x77, 0x88, 0x99, 0xAA};
-  command.transfer = AtaTransfer::DataIn;
+  command.protocol = AtaProtocol::PioDataIn;
   command.sectors = 1;
   const std::optional<PassThroughCommand> block = BuildPassThroughCommand(command);
   ASSERT_TRUE(block.has_value());
@@ -110,7 +164,7 @@ TEST(PassThroughCommand, TranslatesAnyDescriptorFieldByField) {
   EXPECT_EQ(block->dataInLength, 512u);
   EXPECT_FALSE(block->returnsRegisters);
 
-  command.transfer = AtaTransfer::None;
+  command.protocol = AtaProtocol::NonData;
   command.sectors = 0;
   command.wantsRegisters = true;
   const Cdb nonData{0x85, 0x07, 0x20, 0x66, 0x11, 0x77, 0x22, 0x88, 0x33, 0x99, 0x44, 0xAA, 0x55, 0xE0, 0x2F, 0};

@@ -208,7 +208,7 @@ class RecordingBackend : public platform::DeviceBackend {
     } else if (platform::ClassifyAtaCommand(command.registers) == platform::AtaRequest::SmartEnable) {
       reply.error = platform::DeviceError::AccessDenied;
     } else {
-      reply.sector.emplace().fill(0x5A);
+      reply.data.assign(platform::kAtaSectorSize, 0x5A);
     }
     return reply;
   }
@@ -270,7 +270,7 @@ TEST(DeviceRouting, CallsReachTheBackendTheHandleWasOpenedOnAsTypedCommands) {
             (platform::AtaTaskFile{SMART_RETURN_STATUS, 0, 0, SMART_CYL_LOW, SMART_CYL_HI, 0xA0, ATA_SMART_COMMAND}));
   EXPECT_EQ(recording->executed[1].device, 41u);
   EXPECT_EQ(platform::ClassifyAtaCommand(recording->executed[1].command.registers), platform::AtaRequest::Identify);
-  EXPECT_EQ(recording->executed[1].command.transfer, platform::AtaTransfer::DataIn);
+  EXPECT_EQ(recording->executed[1].command.protocol, platform::AtaProtocol::PioDataIn);
   EXPECT_EQ(recording->closed, (std::vector<std::uint64_t>{42, 41}));
   EXPECT_EQ(recording.use_count(), 1);  // nothing holds the backend once its handles are closed
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,11 +115,12 @@ void CheckDrive(DeviceBackend& backend, std::size_t number, const std::string& d
   if (opened.error != DeviceError::None) return;
   const AtaTaskFile identify{0, 1, 1, 0, 0, static_cast<std::uint8_t>(number % 2 ? 0xB0 : 0xA0), kAtaIdentifyDevice};
   const AtaReply sector = backend.Execute(opened.device, Named(AtaRequest::Identify, identify));
-  Check("identify-" + disk, sector.error == DeviceError::None && sector.sector.has_value(), ErrorText(sector.error));
-  if (sector.sector) {
+  const std::optional<AtaSector> identifySector = sector.Sector();
+  Check("identify-" + disk, sector.error == DeviceError::None && identifySector.has_value(), ErrorText(sector.error));
+  if (identifySector) {
     std::printf("DRIVE %zu %s model=%s serial=%s firmware=%s\n", number, disk.c_str(),
-                IdentifyText(*sector.sector, 54, 40).c_str(), IdentifyText(*sector.sector, 20, 20).c_str(),
-                IdentifyText(*sector.sector, 46, 8).c_str());
+                IdentifyText(*identifySector, 54, 40).c_str(), IdentifyText(*identifySector, 20, 20).c_str(),
+                IdentifyText(*identifySector, 46, 8).c_str());
   }
   const AtaReply status = backend.Execute(opened.device, SmartStatusCommand());
   Check("status-" + disk,
@@ -142,7 +144,7 @@ void CheckAbort(DeviceBackend& backend, int fd, const std::string& format) {
   const AtaReply enable = backend.Execute(opened.device, SmartEnableCommand());
   Check("enable-" + format, enable.error == DeviceError::None, ErrorText(enable.error));
   const AtaReply data = backend.Execute(opened.device, SmartReadDataCommand());
-  Check("read-data-after-enable-" + format, data.error == DeviceError::None && data.sector.has_value(),
+  Check("read-data-after-enable-" + format, data.error == DeviceError::None && data.Sector().has_value(),
         ErrorText(data.error));
   backend.Close(opened.device);
   // The drive set in front of the backend sends no command it does not name.
@@ -296,7 +298,7 @@ int Standby(const char* device) {
   const auto set = std::make_shared<drives::DriveSet>(std::shared_ptr<DeviceBackend>(MakeSgDriveBackend(settings)));
   const auto check = [&](const char* when) {
     drives::OpenDrive drive(*set, device);
-    const AtaReply reply = drive.IsOpen() ? drive.Execute(CheckPowerModeCommand()) : AtaReply{drive.Error(), {}, {}};
+    const AtaReply reply = drive.IsOpen() ? drive.Execute(CheckPowerModeCommand()) : AtaReply{drive.Error(), {}, {}, {}, {}};
     std::printf("POWER %s %s %s count=%02x\n", device, when, ErrorText(reply.error).c_str(), reply.registers.count);
   };
   check("before");

@@ -1,7 +1,7 @@
-// CHECK POWER MODE on Windows: our pass-through record against the system's declaration (at
-// compile time), the record a faked driver receives, every answer it can give read back (the three
-// power modes, a refused or failed control, a reply that holds no answer), the SMART commands
-// still on the SMART controls, and what Wine's disks answer.
+// ATA pass-through on Windows: our record against the system's declaration (at compile time), the
+// record a faked driver receives for CHECK POWER MODE and every answer it can give read back (the
+// three power modes, a refused or failed control, a reply that holds no answer), data either way
+// and 48-bit commands, the SMART commands still on the SMART controls, and what Wine's disks answer.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -38,6 +38,10 @@ static_assert(offsetof(AtaPassThroughRecord, PreviousTaskFile) == offsetof(ATA_P
 static_assert(offsetof(AtaPassThroughRecord, CurrentTaskFile) == offsetof(ATA_PASS_THROUGH_EX, CurrentTaskFile));
 static_assert(kIoctlAtaPassThrough == IOCTL_ATA_PASS_THROUGH);
 static_assert(kAtaFlagDrdyRequired == ATA_FLAGS_DRDY_REQUIRED);
+static_assert(kAtaFlagDataIn == ATA_FLAGS_DATA_IN);
+static_assert(kAtaFlagDataOut == ATA_FLAGS_DATA_OUT);
+static_assert(kAtaFlag48BitCommand == ATA_FLAGS_48BIT_COMMAND);
+static_assert(kAtaFlagUseDma == ATA_FLAGS_USE_DMA);
 
 // What reached DeviceIoControl.
 struct Control {
@@ -222,12 +226,12 @@ TEST_F(WindowsPowerMode, TheDriversAnswerIsAPowerModeOrADefinedError) {
     const AtaReply reply = Send(CheckPowerModeCommand());
     EXPECT_EQ(reply.error, c.error);
     EXPECT_EQ(reply.registers, c.registers);
-    EXPECT_FALSE(reply.sector.has_value());
+    EXPECT_TRUE(reply.data.empty());
   }
 }
 
-// CHECK POWER MODE alone goes through pass-through; the SMART commands keep their controls.
-TEST_F(WindowsPowerMode, OnlyCheckPowerModeTakesThePassThroughRoute) {
+// What the SMART controls carry keeps them; the rest goes through pass-through.
+TEST_F(WindowsPowerMode, OnlyWhatTheSmartControlsCannotCarryTakesThePassThroughRoute) {
   struct Case {
     const char* what;
     AtaCommand command;
@@ -242,6 +246,8 @@ TEST_F(WindowsPowerMode, OnlyCheckPowerModeTakesThePassThroughRoute) {
       {"SMART READ LOG", SmartReadLogCommand(kSummaryErrorLogAddress), SMART_RCV_DRIVE_DATA},
       {"SMART EXECUTE OFF-LINE IMMEDIATE", SmartExecuteOfflineCommand(0x01), SMART_SEND_DRIVE_COMMAND},
       {"CHECK POWER MODE", CheckPowerModeCommand(), IOCTL_ATA_PASS_THROUGH},
+      {"SMART READ LOG of two pages", SmartReadLogCommand(0x06, 2), IOCTL_ATA_PASS_THROUGH},
+      {"READ LOG EXT", ReadLogExtCommand(0x07, 0, 1), IOCTL_ATA_PASS_THROUGH},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -251,22 +257,78 @@ TEST_F(WindowsPowerMode, OnlyCheckPowerModeTakesThePassThroughRoute) {
   }
 }
 
-// Pass-through carries 28-bit commands that move no data and answer in their registers; any
-// other command the SMART controls cannot carry is refused before it reaches the driver.
-TEST_F(WindowsPowerMode, CommandsNeitherRouteCarriesAreRefusedUnsent) {
-  AtaCommand standbyImmediate;  // answers in nothing
-  standbyImmediate.registers = {0, 0, 0, 0, 0, 0xA0, 0xE0};
-  AtaCommand readSectors;  // moves data
-  readSectors.registers = {0, 1, 0, 0, 0, 0xE0, 0x20};
-  readSectors.transfer = AtaTransfer::DataIn;
-  readSectors.sectors = 1;
-  AtaCommand extendedPowerCheck = CheckPowerModeCommand();
-  extendedPowerCheck.extended = true;
-  for (const AtaCommand& command : {standbyImmediate, readSectors, extendedPowerCheck}) {
-    SCOPED_TRACE(static_cast<int>(command.registers.command));
-    const AtaReply reply = Send(command);
-    EXPECT_EQ(reply.error, DeviceError::InvalidFunction);
-    EXPECT_TRUE(kernel_.controls.empty());
+// Every command the SMART controls cannot carry goes through pass-through: data either way, 48-bit
+// registers, several sectors. The record says so in its flags, lengths and task files, the data
+// lies behind it, and what the drive read comes back whole or not at all.
+TEST_F(WindowsPowerMode, PassThroughCarriesDataEitherWayAnd48BitCommands) {
+  kernel_.driver = [](const ATA_PASS_THROUGH_EX& request, BYTE* out, DWORD& returned) -> DWORD {
+    ATA_PASS_THROUGH_EX reply = request;
+    reply.CurrentTaskFile[6] = 0x50;
+    std::memcpy(out, &reply, sizeof reply);
+    if ((request.AtaFlags & ATA_FLAGS_DATA_IN) != 0) {
+      for (DWORD i = 0; i < request.DataTransferLength; ++i) out[request.DataBufferOffset + i] = BYTE(i / 512 + 1);
+    }
+    returned = sizeof reply + request.DataTransferLength;
+    return ERROR_SUCCESS;
+  };
+  const AtaReply pages = Send(ReadLogExtCommand(0x07, 0x0101, 2));
+  ASSERT_EQ(pages.error, DeviceError::None);
+  ASSERT_EQ(pages.data.size(), 1024u);
+  EXPECT_EQ(pages.Sector(0)->front(), 1);
+  EXPECT_EQ(pages.Sector(1)->back(), 2);
+  ASSERT_EQ(kernel_.controls.size(), 1u);
+  const Control& read = kernel_.controls[0];
+  EXPECT_EQ(read.code, static_cast<std::uint32_t>(IOCTL_ATA_PASS_THROUGH));
+  ASSERT_EQ(read.in.size(), sizeof(ATA_PASS_THROUGH_EX) + 1024);
+  EXPECT_EQ(read.outLength, sizeof(ATA_PASS_THROUGH_EX) + 1024);
+  ATA_PASS_THROUGH_EX record;
+  std::memcpy(&record, read.in.data(), sizeof record);
+  EXPECT_EQ(record.AtaFlags, ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_IN | ATA_FLAGS_48BIT_COMMAND);
+  EXPECT_EQ(record.DataTransferLength, 1024u);
+  EXPECT_EQ(record.DataBufferOffset, sizeof record);
+  EXPECT_EQ(record.TimeOutValue, kAtaPassThroughDataTimeoutSeconds);
+  const BYTE current[8] = {0x00, 0x02, 0x07, 0x01, 0x00, 0xA0, 0x2F, 0};
+  const BYTE previous[8] = {0x00, 0x00, 0x00, 0x01, 0x00, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(record.CurrentTaskFile, current, 8), 0);
+  EXPECT_EQ(std::memcmp(record.PreviousTaskFile, previous, 8), 0);
+
+  // Two pages of SMART READ LOG: more than the SMART controls read at once.
+  EXPECT_EQ(Send(SmartReadLogCommand(0x06, 2)).data.size(), 1024u);
+  ASSERT_EQ(kernel_.controls.size(), 1u);
+  std::memcpy(&record, kernel_.controls[0].in.data(), sizeof record);
+  EXPECT_EQ(record.AtaFlags, ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_IN);
+
+  // Data to the drive: behind the record, flagged out, nothing read back.
+  AtaCommand write;
+  write.registers = {0xD6, 1, 0xE0, 0x4F, 0xC2, 0xA0, 0xB0};
+  write.protocol = AtaProtocol::PioDataOut;
+  write.sectors = 1;
+  write.data.assign(512, 0x5A);
+  const AtaReply written = Send(write);
+  EXPECT_EQ(written.error, DeviceError::None);
+  EXPECT_TRUE(written.data.empty());
+  ASSERT_EQ(kernel_.controls.size(), 1u);
+  std::memcpy(&record, kernel_.controls[0].in.data(), sizeof record);
+  EXPECT_EQ(record.AtaFlags, ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_OUT);
+  EXPECT_EQ(std::vector<BYTE>(kernel_.controls[0].in.begin() + sizeof record, kernel_.controls[0].in.end()), write.data);
+
+  // A reply that does not reach the end of the data brought none of it.
+  kernel_.driver = Answering(0);
+  const AtaReply cut = Send(ReadLogExtCommand(0x07, 0, 1));
+  EXPECT_EQ(cut.error, DeviceError::IoDevice);
+  EXPECT_TRUE(cut.data.empty());
+}
+
+// The backend declares what it carries: everything on the NT family, the SMART controls alone
+// through SMARTVSD.
+TEST_F(WindowsPowerMode, CarriageOfEachFamily) {
+  for (const bool legacy : {false, true}) {
+    kernel_.legacy = legacy;
+    const std::unique_ptr<DeviceBackend> backend = MakeWindowsDriveBackend(kernel_.Calls());
+    const DeviceOpenResult opened = backend->Open(0);
+    ASSERT_EQ(opened.error, DeviceError::None);
+    EXPECT_EQ(backend->Carriage(opened.device), legacy ? kCarriesSmartControlsOnly : kCarriesEverything);
+    backend->Close(opened.device);
   }
 }
 
