@@ -12,6 +12,11 @@
 #include "JsonOutput.h"
 #include "NvmeCommands.h"
 #include "TextTable.h"
+#ifdef OVIX_WITH_HISTORY
+#include <ctime>
+
+#include "HistoryGrowth.h"
+#endif
 
 namespace ovix::cli {
 
@@ -66,7 +71,32 @@ void AddIdentity(TextTable& facts, int number, const std::string& osDevice, cons
   if (power != drives::PowerMode::Unknown) facts.AddRow({"Power mode:", std::string(drives::PowerModeName(power))});
 }
 
-void PrintText(const DriveSnapshot& s, std::ostream& out) {
+// What the stored history says of the failure counters' growth; empty without a store that knows
+// the drive, and then show prints exactly what it prints without history.
+struct Growth {
+  std::vector<std::string> Lines;
+  Json Document = Json::array();
+};
+
+Growth GrowthOf(const Options& options, const DriveSnapshot& s) {
+  Growth growth;
+#ifdef OVIX_WITH_HISTORY
+  for (const CounterGrowth& counter : StoredGrowth(options, s, static_cast<std::int64_t>(std::time(nullptr)))) {
+    growth.Lines.push_back(ForDisplay(GrowthText(counter)));
+    growth.Document.push_back({{"id", counter.Id},
+                               {"name", ToUtf8(counter.Name)},
+                               {"value", counter.Value},
+                               {"change", counter.Change},
+                               {"days", counter.Days}});
+  }
+#else
+  static_cast<void>(options);
+  static_cast<void>(s);
+#endif
+  return growth;
+}
+
+void PrintText(const DriveSnapshot& s, std::ostream& out, const Growth& growth) {
   using Align = TextTable::Align;
   TextTable facts({Align::Left, Align::Left});
   AddIdentity(facts, s.Number, s.OsDevice, s.Model, s.Serial, s.Firmware, s.Power);
@@ -101,6 +131,10 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
   out << '\n' << "Health: " << health::LevelName(s.Health.Level) << '\n';
   for (const health::HealthReason& reason : s.Health.Reasons) {
     out << "  " << health::LevelName(reason.Level) << ": " << ForDisplay(reason.Text) << '\n';
+  }
+  if (!growth.Lines.empty()) {
+    out << "Growth in the stored history:\n";
+    for (const std::string& line : growth.Lines) out << "  " << line << '\n';
   }
 }
 
@@ -144,7 +178,7 @@ Json IdentityJson(int number, const std::string& osDevice, const std::string& mo
   return drive;
 }
 
-void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerminal) {
+void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerminal, const Growth& growth) {
   Json attributes = Json::array();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const AttributeRow& row = s.Slots[slot];
@@ -185,6 +219,7 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
       {"health", HealthJson(s.Health)},
       {"attributes", attributes},
   });
+  if (!growth.Lines.empty()) drive["growth"] = growth.Document;
   PrintJson(drive, out, outIsTerminal);
 }
 
@@ -216,10 +251,11 @@ int RunShow(CommandContext& context) {
   }
   if (!read.Tests) throw CliError(kExitNoDrive, drives.DescribeReadFailure(read));
   const DriveSnapshot snapshot = TakeSnapshot(drives, read);
+  const Growth growth = GrowthOf(context.options, snapshot);
   if (context.options.Json) {
-    PrintJsonDocument(snapshot, context.out, context.outIsTerminal);
+    PrintJsonDocument(snapshot, context.out, context.outIsTerminal, growth);
   } else {
-    PrintText(snapshot, context.out);
+    PrintText(snapshot, context.out, growth);
   }
   return ExitCodeFor(snapshot.Health.Level);
 }

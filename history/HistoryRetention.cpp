@@ -1,6 +1,6 @@
 // Retention: past the full-resolution period a drive's day becomes one summary reading (for each
-// field its last value, with the day's least, greatest and time-weighted mean raw values: counters
-// keep last and greatest, temperature least, mean and greatest); past the kept period it goes.
+// field its last value, with the day's least, greatest and time-weighted mean: counters keep last
+// and greatest, temperature least, mean and greatest); past the kept period it goes.
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -30,18 +30,22 @@ struct DaySummary {
   double Mean = 0;
 };
 
+// What a day's least, greatest and mean are taken of: an ATA temperature attribute's raw value holds
+// the temperature in its low byte (and often lifetime extremes above it), the rest their whole value.
+std::uint64_t Sample(int field, std::uint64_t raw) { return field == 190 || field == 194 ? (raw & 0xFF) : raw; }
+
 // One field over [first, last]: the value in force at `first` (if any) and the points after it.
-DaySummary Summarise(const FieldSeries& series, Seconds first, Seconds last) {
+DaySummary Summarise(int field, const FieldSeries& series, Seconds first, Seconds last) {
   std::vector<const FieldPoint*> points;
   if (series.Before) points.push_back(&*series.Before);
   for (const FieldPoint& point : series.Points) points.push_back(&point);
   DaySummary summary;
   summary.Last = points.back()->Value;
-  summary.Min = summary.Max = points.front()->Value.Raw;
+  summary.Min = summary.Max = Sample(field, points.front()->Value.Raw);
   double weighted = 0;
   Seconds covered = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::uint64_t raw = points[i]->Value.Raw;
+    const std::uint64_t raw = Sample(field, points[i]->Value.Raw);
     summary.Min = std::min(summary.Min, points[i]->RawMin.value_or(raw));
     summary.Max = std::max(summary.Max, points[i]->RawMax.value_or(raw));
     const Seconds from = std::max(points[i]->Time, first);
@@ -51,7 +55,7 @@ DaySummary Summarise(const FieldSeries& series, Seconds first, Seconds last) {
       covered += to - from;
     }
   }
-  summary.Mean = covered > 0 ? weighted / static_cast<double>(covered) : static_cast<double>(summary.Last.Raw);
+  summary.Mean = covered > 0 ? weighted / static_cast<double>(covered) : static_cast<double>(Sample(field, summary.Last.Raw));
   return summary;
 }
 
@@ -101,7 +105,7 @@ bool HistoryStore::PruneStep(const RetentionPolicy& policy, Seconds now) {
       const Seconds first = day.First.value_or(dayStart);
       for (const auto& [field, series] : day.Fields) {
         if (!series.Before && series.Points.empty()) continue;
-        const DaySummary summary = Summarise(series, first, lastTime);
+        const DaySummary summary = Summarise(field, series, first, lastTime);
         value.Bind(1, row).Bind(2, static_cast<std::int64_t>(field));
         value.BindOptional(3, summary.Last.Normalized).BindOptional(4, summary.Last.Worst);
         value.BindOptional(5, summary.Last.Threshold).Bind(6, static_cast<std::int64_t>(summary.Last.Raw));

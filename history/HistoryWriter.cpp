@@ -1,5 +1,6 @@
 // Writing rounds: a reading row per drive, and of its fields only those that changed since the
 // drive's last written values, except in a keyframe (the first, then one a day), which has them all.
+#include <algorithm>
 #include <limits>
 
 #include "HistoryStore.h"
@@ -104,6 +105,13 @@ void HistoryStore::WriteRound(const std::vector<Reading>& readings) {
   transaction.Commit();
   dataVersion_ = DataVersion();
   for (auto& [drive, cached] : next) cache_[drive] = std::move(cached);
+}
+
+void HistoryStore::Import(std::vector<Reading> readings) {
+  std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) { return a.Time < b.Time; });
+  WriteRound(readings);
+  // What is remembered as the newest values may now be an imported reading's: read them again.
+  cache_.clear();
 }
 
 }  // namespace ovix::history

@@ -86,6 +86,9 @@ class HistoryStore {
   // Writes one round, each reading of it, in one transaction: all of them or, on a failure (thrown
   // as HistoryError), none.
   void WriteRound(const std::vector<Reading>& readings);
+  // Writes readings of other times (an imported log), oldest first, in one transaction. Meant for a
+  // period before the store's own readings of the drive, or of a drive it does not know.
+  void Import(std::vector<Reading> readings);
 
   std::vector<StoredDrive> Drives() const;
   // The drive of this serial number (and WWN when given), if the store knows it.
