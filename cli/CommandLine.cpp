@@ -243,7 +243,7 @@ void AddStoreOption(CLI::App* command, Options& options) {
 }
 
 // record, history and watch's store; returns history.
-CLI::App* AddHistoryCommands(CLI::App& app, CLI::App* watch, CLI::App* show, Options& options) {
+CLI::App* AddHistoryCommands(CLI::App& app, CLI::App* watch, CLI::App* show, CLI::App* metrics, Options& options) {
   AddStoreOption(watch, options);
   show->add_option("--history", options.HistoryFile,
                    "History store whose readings show the failure counters' growth (default: the services' "
@@ -275,6 +275,13 @@ CLI::App* AddHistoryCommands(CLI::App& app, CLI::App* watch, CLI::App* show, Opt
   auto* import = history->add_option("--import-smartd", options.ImportSmartd,
                                      "Add smartd's attribute log (its -A file) to the store; the drive from its file "
                                      "name or -d serial:TEXT");
+  auto* ack = app.add_subcommand("ack", "Acknowledge the drive's caution (failure counters, a past threshold) until a "
+                                        "counter grows; kept in the history store");
+  AddStoreOption(ack, options);
+  metrics->add_option("--history", options.HistoryFile,
+                      "History store of acknowledgements (ovixsmart_acknowledged; default: the services' store, "
+                      "when it is there)");
+  ack->add_flag("--clear", options.Clear, "Undo the drive's acknowledgement (-d N or serial:TEXT)");
   json->excludes(csv)->excludes(plot)->excludes(import);
   csv->excludes(plot)->excludes(import);
   plot->excludes(import);
@@ -358,7 +365,7 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
   auto* metrics = app.add_subcommand("metrics", "Every drive in the Prometheus text format");
   metrics->add_option("-o,--output", output, "File to replace atomically ('-' or none: standard output)");
 #ifdef OVIX_WITH_HISTORY
-  CLI::App* history = AddHistoryCommands(app, watch, show, options);
+  CLI::App* history = AddHistoryCommands(app, watch, show, metrics, options);
 #endif
 
   const std::string globalOptions = GlobalOptionsFooter(app);

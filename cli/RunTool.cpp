@@ -35,6 +35,7 @@ constexpr CommandEntry kCommands[] = {
 #ifdef OVIX_WITH_HISTORY
     {"record", RunRecord},
     {"history", RunHistory},
+    {"ack", RunAck},
 #endif
 };
 

@@ -15,6 +15,8 @@
 #ifdef OVIX_WITH_HISTORY
 #include <ctime>
 
+#include "Acknowledgements.h"
+#include "HistoryAccess.h"
 #include "HistoryGrowth.h"
 #endif
 
@@ -76,6 +78,8 @@ void AddIdentity(TextTable& facts, int number, const std::string& osDevice, cons
 struct Growth {
   std::vector<std::string> Lines;
   Json Document = Json::array();
+  std::optional<std::int64_t> Acknowledged;  // when the caution was acknowledged, if that holds now
+  std::string AcknowledgedText;
 };
 
 Growth GrowthOf(const Options& options, const DriveSnapshot& s) {
@@ -89,6 +93,8 @@ Growth GrowthOf(const Options& options, const DriveSnapshot& s) {
                                {"change", counter.Change},
                                {"days", counter.Days}});
   }
+  growth.Acknowledged = AcknowledgedAt(options, s);
+  if (growth.Acknowledged) growth.AcknowledgedText = UtcText(*growth.Acknowledged) + " UTC";
 #else
   static_cast<void>(options);
   static_cast<void>(s);
@@ -128,7 +134,9 @@ void PrintText(const DriveSnapshot& s, std::ostream& out, const Growth& growth) 
                   info.PreFail ? "Pre-fail" : "Old age", std::to_string(row.Raw), row.RawString, Mark(s, slot)});
   }
   table.Print(out);
-  out << '\n' << "Health: " << health::LevelName(s.Health.Level) << '\n';
+  out << '\n' << "Health: " << health::LevelName(s.Health.Level);
+  if (growth.Acknowledged) out << ", acknowledged on " << growth.AcknowledgedText;
+  out << '\n';
   for (const health::HealthReason& reason : s.Health.Reasons) {
     out << "  " << health::LevelName(reason.Level) << ": " << ForDisplay(reason.Text) << '\n';
   }
@@ -220,6 +228,7 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
       {"attributes", attributes},
   });
   if (!growth.Lines.empty()) drive["growth"] = growth.Document;
+  if (growth.Acknowledged) drive["acknowledged"] = {{"time", *growth.Acknowledged}};
   PrintJson(drive, out, outIsTerminal);
 }
 
@@ -257,7 +266,8 @@ int RunShow(CommandContext& context) {
   } else {
     PrintText(snapshot, context.out, growth);
   }
-  return ExitCodeFor(snapshot.Health.Level);
+  // An acknowledged caution is known: all is well until a counter grows.
+  return growth.Acknowledged ? kExitOk : ExitCodeFor(snapshot.Health.Level);
 }
 
 }  // namespace ovix::cli

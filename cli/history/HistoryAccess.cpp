@@ -56,11 +56,30 @@ history::StoredDrive StoredDriveFor(const history::HistoryStore& store, const st
   return *drive;
 }
 
+namespace {
+
+// What the database knows of the drive, looked up once per drive and database: a period's values
+// are decoded one by one, and matching a model against the database is the slow part.
+const drivedb::DriveKnowledge& KnowledgeFor(const history::StoredDrive& drive) {
+  static thread_local std::string key;
+  static thread_local drivedb::DriveKnowledge knowledge;
+  const drivedb::DriveDatabase& database = ToolDriveDatabase();
+  std::string wanted = drive.Identity.Model + '\0' + drive.Identity.Firmware + '\0' + database.Source + '\0' +
+                       std::to_string(reinterpret_cast<std::uintptr_t>(&database));
+  if (wanted != key) {
+    knowledge = KnowledgeOf(drive.Identity.Model, drive.Identity.Firmware);
+    key = std::move(wanted);
+  }
+  return knowledge;
+}
+
+}  // namespace
+
 std::string FieldLabel(const history::StoredDrive& drive, int field) {
   if (field >= 1 && field <= 255) {
     const auto id = static_cast<std::uint8_t>(field);
     if (!ToolDriveDatabase().BuiltIn) {
-      const std::string name = KnowledgeOf(drive.Identity.Model, drive.Identity.Firmware).NameOf(id);
+      const std::string name = KnowledgeFor(drive).NameOf(id);
       if (!name.empty()) return name;
     }
     const std::string name = health::ReadableAttributeName(id, core::AttributeNameTable().Get(field));
@@ -76,15 +95,13 @@ std::uint64_t ShownValue(const history::StoredDrive& drive, int field, std::uint
     health::AttributeReading attribute;
     attribute.Id = static_cast<std::uint8_t>(field);
     attribute.Raw = raw;
-    attribute.Format =
-        KnowledgeOf(drive.Identity.Model, drive.Identity.Firmware).FormatOf(static_cast<std::uint8_t>(field));
+    attribute.Format = KnowledgeFor(drive).FormatOf(static_cast<std::uint8_t>(field));
     return health::CounterCount(attribute).value_or(raw);
   }
   if (field != 190 && field != 194) return raw;
   drivedb::AttributeBytes bytes;
   for (std::size_t i = 0; i < bytes.Raw.size(); ++i) bytes.Raw[i] = static_cast<std::uint8_t>(raw >> (8 * i));
-  const drivedb::FormatSpec format =
-      KnowledgeOf(drive.Identity.Model, drive.Identity.Firmware).FormatOf(static_cast<std::uint8_t>(field));
+  const drivedb::FormatSpec format = KnowledgeFor(drive).FormatOf(static_cast<std::uint8_t>(field));
   return static_cast<std::uint64_t>(std::max(0, drivedb::TemperatureOf(format, bytes).Celsius));
 }
 

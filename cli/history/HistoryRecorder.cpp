@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "Acknowledgements.h"
 #include "HistoryReadings.h"
 #include "StateStore.h"
 
@@ -42,6 +43,17 @@ bool HistoryRecorder::Open() {
   if (store_) return true;
   store_ = std::make_unique<history::HistoryStore>(path_, history::OpenMode::Write);
   return true;
+}
+
+bool HistoryRecorder::Acknowledged(const DriveSnapshot& snapshot) {
+  if (!OnlyAcknowledgeable(snapshot.Health)) return false;
+  try {
+    Open();
+    return AcknowledgedAt(*store_, snapshot).has_value();
+  } catch (const history::HistoryError&) {
+    store_.reset();  // said when the round's write fails too
+    return false;
+  }
 }
 
 void HistoryRecorder::EndRound(EpochSeconds now) {

@@ -27,6 +27,7 @@ class HistoryRecorder : public WatchHistory {
   void BeginRound() override { round_.clear(); }
   void AddAta(const drives::AtaReading& reading, const DriveSnapshot* snapshot) override;
   void AddNvme(const nvme::NvmeDrive& drive, const NvmeSnapshot* snapshot) override;
+  bool Acknowledged(const DriveSnapshot& snapshot) override;
   void EndRound(EpochSeconds now) override;
 
   const std::string& Path() const { return path_; }

@@ -17,6 +17,9 @@ class WatchHistory {
   // One drive's read of this round: `snapshot` null when it could not be read or was left asleep.
   virtual void AddAta(const drives::AtaReading& reading, const DriveSnapshot* snapshot) = 0;
   virtual void AddNvme(const nvme::NvmeDrive& drive, const NvmeSnapshot* snapshot) = 0;
+  // True when the drive's caution is acknowledged in the store and no counter grew since: watch then
+  // holds it as good and raises no alert for it.
+  virtual bool Acknowledged(const DriveSnapshot& snapshot) = 0;
   // The round is finished: its readings are written (or kept for the next round when the store
   // cannot be written now), then a little of the retention work is done.
   virtual void EndRound(EpochSeconds now) = 0;

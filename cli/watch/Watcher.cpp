@@ -144,6 +144,9 @@ RoundResult Watcher::RunRound() {
     skipsInARow_.erase(skipKey);
     asleep_.erase(KeyOf(read.Observation));
     read.Observation.Power = std::string(drives::PowerModeName(read.Power));
+    if (services_.History != nullptr && read.Snapshot && services_.History->Acknowledged(*read.Snapshot)) {
+      read.Observation.Level = WatchLevel::Good;  // a known caution: no alert until a counter grows
+    }
     handle(read.Observation);
     if (metrics)
       metrics->AddDrive(number, entry, read.Snapshot ? &*read.Snapshot : nullptr, read.Power, false);

@@ -129,6 +129,96 @@ TEST(HistoryCommands, ShowTellsTheGrowthOfFailureCountersOnlyWithHistory) {
   EXPECT_EQ(RunOvixSmart({"--drives", drives.Path(), "-d", "0", "show", "--history", other}).Out, plain.Out);
 }
 
+// ack: a known caution reads as acknowledged (exit 0, the reasons kept, the metrics series) until a
+// counter grows; a bad verdict is never acknowledged; without a store ack makes none.
+TEST(HistoryCommands, AcknowledgedCautionHoldsUntilACounterGrows) {
+  TempDir drives, state;
+  TestDrive drive;
+  drive.Serial = "ACK-1";
+  drive.Reallocated = 8;
+  PutDrive(drives, "a.json", drive);
+  const std::string store = state.File("history.db");
+  const auto tool = [&](std::vector<std::string> command) {
+    std::vector<std::string> arguments = {"--drives", drives.Path(), "-d", "0"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    arguments.insert(arguments.end(), {"--history", store});
+    return RunOvixSmart(arguments);
+  };
+  ToolRun run = tool({"ack"});
+  EXPECT_EQ(run.Status, 5);
+  EXPECT_NE(run.Err.find("ack needs a history store, and there is none at " + store), std::string::npos) << run.Err;
+  EXPECT_FALSE(std::filesystem::exists(store));
+
+  ASSERT_EQ(tool({"record"}).Status, 0);
+  EXPECT_EQ(tool({"show"}).Status, 3);
+  run = tool({"ack"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("drive 0 (TEST MODEL, serial ACK-1) acknowledged on "), std::string::npos) << run.Out;
+  run = tool({"show"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_NE(run.Out.find("\nHealth: caution, acknowledged on "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("  caution: 5 "), std::string::npos) << run.Out;  // the reason stays
+  EXPECT_TRUE(nlohmann::json::parse(tool({"show", "--json"}).Out).contains("acknowledged"));
+  run = RunOvixSmart({"--drives", drives.Path(), "metrics", "--history", store});
+  EXPECT_NE(run.Out.find("ovixsmart_acknowledged{device=\"0\",serial=\"ACK-1\"} 1\n"), std::string::npos) << run.Out;
+
+  drive.Reallocated = 9;  // grew past what was acknowledged
+  PutDrive(drives, "a.json", drive);
+  run = tool({"show"});
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_EQ(run.Out.find("acknowledged"), std::string::npos) << run.Out;
+  EXPECT_EQ(RunOvixSmart({"--drives", drives.Path(), "metrics", "--history", store}).Out.find("ovixsmart_acknowledged"),
+            std::string::npos);
+  run = tool({"ack", "--clear"});
+  EXPECT_EQ(run.Out, "acknowledgement cleared for serial ACK-1\n");
+
+  drive.ReallocatedValue = 30;  // a pre-fail attribute at its threshold now: bad
+  PutDrive(drives, "a.json", drive);
+  run = tool({"ack"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_NE(run.Err.find("a bad verdict is never acknowledged"), std::string::npos) << run.Err;
+  EXPECT_EQ(tool({"show"}).Status, 4);
+}
+
+// watch holds an acknowledged drive as good (no alert) and alerts again once a counter grows.
+TEST(HistoryCommands, WatchRaisesNoAlertForAnAcknowledgedCaution) {
+  constexpr EpochSeconds kStart = 1767225600;
+  WatchSettings settings;
+  settings.IntervalSeconds = 600;
+  testing::WatchHarness harness(kStart, settings);
+  TestDrive drive;
+  drive.Serial = "WATCH-ACK";
+  drive.Reallocated = 8;
+  harness.Put("a.json", drive);
+  TempDir storeDir;
+  const std::string store = storeDir.File("history.db");
+  HistoryRecorder recorder(store, {}, [](int, const std::string&) {});
+  harness.SetHistory(&recorder);
+  harness.Start();
+  harness.Round();
+  std::vector<std::string> log = harness.TakeLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("first seen, caution"), std::string::npos) << log[0];
+  {
+    history::HistoryStore writer(store, history::OpenMode::Write);
+    writer.Acknowledge(*writer.FindDrive("WATCH-ACK"), {kStart, {{5, 8}}});
+  }
+  for (int round = 1; round <= 3; ++round) {
+    harness.Clock().Set(kStart + 600 * round);
+    harness.Round();
+  }
+  log = harness.TakeLog();
+  ASSERT_EQ(log.size(), 1u);  // once, to good; then quiet
+  EXPECT_NE(log[0].find("good"), std::string::npos) << log[0];
+  drive.Reallocated = 9;
+  harness.Put("a.json", drive);
+  harness.Clock().Set(kStart + 2400);
+  harness.Round();
+  log = harness.TakeLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find("caution"), std::string::npos) << log[0];
+}
+
 // What the history commands refuse, each with its status and message.
 TEST(HistoryCommands, RefusalsNameWhatIsWrong) {
   TempDir drives, state;
