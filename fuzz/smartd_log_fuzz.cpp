@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t lines = 0;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (line.find_first_not_of(" \t\r") != std::string::npos) ++lines;
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    // Blank as the reader sees it: spaces and tabs, before one carriage return at the end.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") != std::string::npos) ++lines;
     at = end == std::string::npos ? text.size() : end + 1;
   }
   if (log.Lines.size() + log.Problems.size() != lines) std::abort();
