@@ -66,7 +66,7 @@ int RunAck(CommandContext& context) {
   const std::unique_ptr<history::HistoryStore> store = OpenHistory(options, history::OpenMode::Write);
   try {
     // The reading the acknowledgement is of goes into the store with it.
-    store->WriteRound({AtaHistoryReading(read.Reading, &snapshot, now)});
+    store->WriteRound({AtaHistoryReading(drives.Entry(number), read.Reading, &snapshot, now)});
     const history::StoredDrive drive = StoredDriveFor(*store, snapshot.Serial);
     history::Acknowledgement ack;
     ack.Time = now;

@@ -44,10 +44,11 @@ std::string WwnOf(const drives::AtaReading& reading) {
   return text;
 }
 
-history::Reading AtaHistoryReading(const drives::AtaReading& reading, const DriveSnapshot* snapshot,
-                                   history::Seconds time) {
+history::Reading AtaHistoryReading(const drives::DriveEntry& entry, const drives::AtaReading& reading,
+                                   const DriveSnapshot* snapshot, history::Seconds time) {
   history::Reading out;
   out.Drive = {reading.Serial, WwnOf(reading), reading.Model, reading.Firmware, "ata"};
+  if (out.Drive.Serial.empty()) out.Drive = {entry.Serial, "", entry.Model, entry.Firmware, "ata"};
   out.Time = time;
   out.Power = std::string(drives::PowerModeName(reading.Power));
   out.Skipped = reading.Skipped;

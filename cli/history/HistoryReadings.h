@@ -16,9 +16,10 @@ namespace ovix::cli {
 std::string WwnOf(const drives::AtaReading& reading);
 
 // `snapshot` null: a drive left asleep (kept as skipped) or one that could not be read (verdict
-// "unknown", no values).
-history::Reading AtaHistoryReading(const drives::AtaReading& reading, const DriveSnapshot* snapshot,
-                                   history::Seconds time);
+// "unknown", no values). A drive left asleep was sent nothing but CHECK POWER MODE, so its identity
+// is what discovery knows of it (`entry`).
+history::Reading AtaHistoryReading(const drives::DriveEntry& entry, const drives::AtaReading& reading,
+                                   const DriveSnapshot* snapshot, history::Seconds time);
 history::Reading NvmeHistoryReading(const nvme::NvmeDrive& drive, const NvmeSnapshot* snapshot, history::Seconds time);
 
 // "good", "caution", "bad", "unknown".

@@ -29,9 +29,11 @@ HistoryRecorder::HistoryRecorder(std::string path, history::RetentionPolicy rete
 
 HistoryRecorder::~HistoryRecorder() = default;
 
-void HistoryRecorder::AddAta(const drives::AtaReading& reading, const DriveSnapshot* snapshot) {
-  if (reading.Serial.empty()) return;  // a drive is kept by its serial number
-  round_.push_back(AtaHistoryReading(reading, snapshot, 0));
+void HistoryRecorder::AddAta(const drives::DriveEntry& entry, const drives::AtaReading& reading,
+                             const DriveSnapshot* snapshot) {
+  history::Reading stored = AtaHistoryReading(entry, reading, snapshot, 0);
+  if (stored.Drive.Serial.empty()) return;  // a drive is kept by its serial number
+  round_.push_back(std::move(stored));
 }
 
 void HistoryRecorder::AddNvme(const nvme::NvmeDrive& drive, const NvmeSnapshot* snapshot) {

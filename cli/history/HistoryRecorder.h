@@ -25,7 +25,8 @@ class HistoryRecorder : public WatchHistory {
   ~HistoryRecorder() override;
 
   void BeginRound() override { round_.clear(); }
-  void AddAta(const drives::AtaReading& reading, const DriveSnapshot* snapshot) override;
+  void AddAta(const drives::DriveEntry& entry, const drives::AtaReading& reading,
+              const DriveSnapshot* snapshot) override;
   void AddNvme(const nvme::NvmeDrive& drive, const NvmeSnapshot* snapshot) override;
   bool Acknowledged(const DriveSnapshot& snapshot) override;
   void EndRound(EpochSeconds now) override;

@@ -29,11 +29,12 @@ int RunRecord(CommandContext& context) {
     } else {
       context.err << "ovixsmart: " << drives.DescribeReadFailure(read) << '\n';
     }
-    if (read.Reading.Serial.empty()) {
+    history::Reading reading = AtaHistoryReading(drives.Entry(number), read.Reading, snapshot ? &*snapshot : nullptr, now);
+    if (reading.Drive.Serial.empty()) {
       ++unkeyed;
       continue;
     }
-    round.push_back(AtaHistoryReading(read.Reading, snapshot ? &*snapshot : nullptr, now));
+    round.push_back(std::move(reading));
   }
   for (const nvme::NvmeDrive& drive : drives.NvmeDrives()) {
     std::string failure;

@@ -15,7 +15,9 @@ class WatchHistory {
   // A new round: what an abandoned one collected is dropped.
   virtual void BeginRound() = 0;
   // One drive's read of this round: `snapshot` null when it could not be read or was left asleep.
-  virtual void AddAta(const drives::AtaReading& reading, const DriveSnapshot* snapshot) = 0;
+  // `entry`: what discovery knows of the drive (the identity of one left asleep).
+  virtual void AddAta(const drives::DriveEntry& entry, const drives::AtaReading& reading,
+                      const DriveSnapshot* snapshot) = 0;
   virtual void AddNvme(const nvme::NvmeDrive& drive, const NvmeSnapshot* snapshot) = 0;
   // True when the drive's caution is acknowledged in the store and no counter grew since: watch then
   // holds it as good and raises no alert for it.

@@ -138,7 +138,7 @@ RoundResult Watcher::RunRound() {
       ++result.Drives;
       if (LevelSeverity(level) > LevelSeverity(result.Worst) && level != WatchLevel::Unknown) result.Worst = level;
       if (metrics) metrics->AddDrive(number, entry, nullptr, read.Power, true);
-      if (services_.History != nullptr) services_.History->AddAta(read.Reading, nullptr);
+      if (services_.History != nullptr) services_.History->AddAta(entry, read.Reading, nullptr);
       continue;
     }
     skipsInARow_.erase(skipKey);
@@ -150,7 +150,8 @@ RoundResult Watcher::RunRound() {
     handle(read.Observation);
     if (metrics)
       metrics->AddDrive(number, entry, read.Snapshot ? &*read.Snapshot : nullptr, read.Power, false);
-    if (services_.History != nullptr) services_.History->AddAta(read.Reading, read.Snapshot ? &*read.Snapshot : nullptr);
+    if (services_.History != nullptr)
+      services_.History->AddAta(entry, read.Reading, read.Snapshot ? &*read.Snapshot : nullptr);
   }
   for (const nvme::NvmeDrive &drive : session.NvmeDrives()) {
     if (services_.Clock.StopRequested()) {

@@ -97,6 +97,28 @@ TEST(HistoryCommands, RecordThenHistoryShowsWhatChanged) {
   ASSERT_EQ(document["verdicts"].size(), 2u);
 }
 
+// record follows --power-mode (standby by default, as metrics): a drive left asleep is kept as a
+// skipped round, not as missing data; with --power-mode never it is read.
+TEST(HistoryCommands, RecordKeepsADriveLeftAsleepAsSkipped) {
+  TempDir drives, state;
+  TestDrive drive;
+  drive.Serial = "SLEEPY";
+  drive.PowerMode = "standby";
+  PutDrive(drives, "a.json", drive);
+  const std::string store = state.File("history.db");
+  ToolRun run = RunOvixSmart({"--drives", drives.Path(), "record", "--history", store});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "recorded 1 reading (1 left asleep) in " + store + "\n");
+  EXPECT_EQ(Count(store, "SELECT count(*) FROM reading WHERE skipped = 1 AND power = 'standby'"), 1);
+  EXPECT_EQ(Count(store, "SELECT count(*) FROM value"), 0);
+  ASSERT_EQ(RunOvixSmart({"--drives", drives.Path(), "--power-mode", "never", "record", "--history", store}).Status, 0);
+  EXPECT_EQ(Count(store, "SELECT count(*) FROM reading WHERE skipped = 0"), 1);
+  run = RunOvixSmart({"--drives", drives.Path(), "-d", "0", "history", "--history", store, "--json"});
+  const nlohmann::json document = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(document["readings"], 2);
+  EXPECT_EQ(document["skipped"], 1);
+}
+
 // show adds the failure counters' growth when a store holds the drive's history, and is otherwise
 // byte for byte what it is without one.
 TEST(HistoryCommands, ShowTellsTheGrowthOfFailureCountersOnlyWithHistory) {
