@@ -19,6 +19,9 @@
 #include "OvixSmartVersion.h"
 #include "SelfTestSchedule.h"
 #include "StateStore.h"
+#ifdef OVIX_WITH_HISTORY
+#include "HistoryQuery.h"
+#endif
 
 namespace ovix::cli {
 
@@ -212,6 +215,80 @@ std::string GlobalOptionsFooter(const CLI::App& app) {
   return text + "\nExit statuses: ovixsmart --help, or man ovixsmart.\n";
 }
 
+#ifdef OVIX_WITH_HISTORY
+const CLI::Validator kTimeSpec(
+    [](std::string& text) {
+      try {
+        history::ParseTimeSpec(text, 0);
+        return std::string();
+      } catch (const std::invalid_argument& error) {
+        return std::string(error.what());
+      }
+    },
+    "TIME");
+const CLI::Validator kAttributeList(
+    [](std::string& text) {
+      try {
+        history::ParseAttributeList(text);
+        return std::string();
+      } catch (const std::invalid_argument& error) {
+        return std::string(error.what());
+      }
+    },
+    "LIST");
+
+void AddStoreOption(CLI::App* command, Options& options) {
+  command->add_option("--history", options.HistoryFile, "History store (SQLite)")
+      ->default_str(DefaultStateFolder() + "/history.db");
+}
+
+// record, history and watch's store; returns history.
+CLI::App* AddHistoryCommands(CLI::App& app, CLI::App* watch, CLI::App* show, CLI::App* metrics, Options& options) {
+  AddStoreOption(watch, options);
+  show->add_option("--history", options.HistoryFile,
+                   "History store whose readings show the failure counters' growth (default: the services' "
+                   "store, when it is there)");
+  auto* noHistory = watch->add_flag("--no-history", options.NoHistory, "Keep no history");
+  watch->get_option("--history")->excludes(noHistory);
+  watch->add_option("--full-days", options.FullResolutionDays, "Days the history keeps every reading, then one a day")
+      ->check(CLI::Range(1, 36500))
+      ->capture_default_str();
+  watch->add_option("--keep-days", options.KeepDays, "Days the history is kept at all")
+      ->check(CLI::Range(1, 36500))
+      ->capture_default_str();
+
+  auto* record = app.add_subcommand("record", "Read every drive once and add a reading of each to the history store "
+                                              "(--power-mode standby unless given)");
+  AddStoreOption(record, options);
+
+  auto* history = app.add_subcommand("history", "What changed in the drive's stored history (-d N or serial:TEXT)");
+  AddStoreOption(history, options);
+  history->add_option("--since", options.Since, "Start: an age (30d, 12h, 2w, 1y), a UTC date 2026-01-31[T06:30], or now (default: 30d before --until)")
+      ->check(kTimeSpec);
+  history->add_option("--until", options.Until, "End, as --since (default: now)")->check(kTimeSpec);
+  history->add_option("--attr", options.Attributes,
+                      "Only these attributes, shown even unchanged: IDs and names, e.g. 5,197,temperature")
+      ->check(kAttributeList);
+  auto* json = history->add_flag("--json", options.Json, "Print JSON");
+  auto* csv = history->add_flag("--csv", options.Csv, "Print CSV");
+  auto* plot = history->add_option("--plot", options.PlotFile, "Draw temperature and failure counters to an SVG file ('-': standard output)");
+  auto* import = history->add_option("--import-smartd", options.ImportSmartd,
+                                     "Add smartd's attribute log (its -A file) to the store; the drive from its file "
+                                     "name or -d serial:TEXT");
+  auto* ack = app.add_subcommand("ack", "Acknowledge the drive's caution (failure counters, a past threshold) until a "
+                                        "counter grows; kept in the history store");
+  AddStoreOption(ack, options);
+  metrics->add_option("--history", options.HistoryFile,
+                      "History store of acknowledgements (ovixsmart_acknowledged; default: the services' store, "
+                      "when it is there)");
+  ack->add_flag("--clear", options.Clear, "Undo the drive's acknowledgement (-d N or serial:TEXT)");
+  json->excludes(csv)->excludes(plot)->excludes(import);
+  csv->excludes(plot)->excludes(import);
+  plot->excludes(import);
+  return history;
+}
+#endif
+
 void AddWaitOptions(CLI::App* command, Options& options) {
   command->add_flag("--wait", options.Wait, "Follow the self-test until it is no longer in progress");
   command->add_option("--interval", options.IntervalSeconds, "Seconds between two polls while waiting")
@@ -285,14 +362,24 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
                     "Folder of the last-values files (default: the current directory)");
   auto* watch = app.add_subcommand("watch", "Watch the drives and act on every change of their health");
   AddWatchOptions(watch, options);
+
   auto* metrics = app.add_subcommand("metrics", "Every drive in the Prometheus text format");
   metrics->add_option("-o,--output", output, "File to replace atomically ('-' or none: standard output)");
+#ifdef OVIX_WITH_HISTORY
+  CLI::App* history = AddHistoryCommands(app, watch, show, metrics, options);
+#endif
 
   const std::string globalOptions = GlobalOptionsFooter(app);
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) command->footer(globalOptions);
 
   // A usage error of a command that prints JSON, with --json given, prints a JSON document too.
-  const auto jsonAsked = [&] { return (list->parsed() || show->parsed()) && AsksForJson(argc, argv); };
+  const auto jsonAsked = [&] {
+    bool json = list->parsed() || show->parsed();
+#ifdef OVIX_WITH_HISTORY
+    json = json || history->parsed();
+#endif
+    return json && AsksForJson(argc, argv);
+  };
   const auto jsonCommand = [&] { return std::string(list->parsed() ? "list" : "show"); };
   try {
     app.parse(argc, argv);

@@ -7,6 +7,9 @@
 #include "DriveMetrics.h"
 #include "DriveSnapshot.h"
 #include "FileOutput.h"
+#ifdef OVIX_WITH_HISTORY
+#include "Acknowledgements.h"
+#endif
 
 namespace ovix::cli {
 
@@ -15,6 +18,11 @@ int RunMetrics(CommandContext &context) {
   const int count = drives.DriveCount();
   const std::vector<nvme::NvmeDrive> &nvmeDrives = drives.NvmeDrives();
   DriveMetrics metrics(count + static_cast<int>(nvmeDrives.size()));
+  // Drives whose caution is acknowledged in the history store; the family is left out without one.
+  MetricFamily acknowledged{"ovixsmart_acknowledged",
+                            "1 when the drive's caution is acknowledged (ovixsmart ack) and no counter grew since.",
+                            "gauge",
+                            {}};
   int readable = 0;
   int skipped = 0;  // left asleep: not read, and not failed
   for (int number = 0; number < count; ++number) {
@@ -23,6 +31,12 @@ int RunMetrics(CommandContext &context) {
     if (read.Tests) {
       snapshot = TakeSnapshot(drives, read);
       ++readable;
+#ifdef OVIX_WITH_HISTORY
+      if (AcknowledgedAt(context.options, *snapshot)) {
+        const std::string device = std::to_string(number);
+        acknowledged.Samples.push_back({{{"device", device}, {"serial", snapshot->Serial}}, 1});
+      }
+#endif
     } else if (read.Reading.Skipped) {
       ++skipped;
     } else {
@@ -43,7 +57,7 @@ int RunMetrics(CommandContext &context) {
     metrics.AddNvmeDrive(drive, snapshot ? &*snapshot : nullptr);
   }
 
-  const std::string text = metrics.Text();
+  const std::string text = metrics.Text() + FormatExposition({acknowledged});
   const std::optional<std::string> &output = context.options.OutputFile;
   if (output && *output != "-") {
     ReplaceFileAtomically(*output, text);

@@ -50,6 +50,19 @@ struct Options {
   std::vector<std::string> SelfTestSchedules;  // KIND@SCHEDULE
   bool Verbose = false;
   int MaxSkips = 0;  // --max-skips: read a drive anyway after this many skipped rounds in a row; 0: never
+
+  // history (watch, record, history, ack, show)
+  std::string HistoryFile;  // --history; empty: history.db in the state folder
+  bool NoHistory = false;   // watch --no-history
+  int FullResolutionDays = 90;  // --full-days: readings kept whole, then one a day
+  int KeepDays = 3653;          // --keep-days: then dropped
+  std::string Since;            // history --since, --until: "30d", "12h", "2026-01-31", ...
+  std::string Until;
+  std::string Attributes;       // history --attr 5,197,temperature
+  bool Csv = false;
+  std::string PlotFile;         // history --plot FILE.svg
+  std::string ImportSmartd;     // history --import-smartd FILE
+  bool Clear = false;           // ack --clear
 };
 
 }  // namespace ovix::cli

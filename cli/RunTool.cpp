@@ -10,6 +10,9 @@
 #include "SysUtils.h"
 #include "ToolDriveDatabase.h"
 #include "WatchCommand.h"
+#ifdef OVIX_WITH_HISTORY
+#include "HistoryCommands.h"
+#endif
 
 namespace ovix::cli {
 
@@ -29,7 +32,18 @@ constexpr CommandEntry kCommands[] = {
     {"selftest-status", RunSelfTestStatus},
     {"track", RunTrack},
     {"metrics", RunMetrics},
+#ifdef OVIX_WITH_HISTORY
+    {"record", RunRecord},
+    {"history", RunHistory},
+    {"ack", RunAck},
+#endif
 };
+
+// history and ack reach a drive that is gone by serial:TEXT, which names no drive found now.
+bool NamesStoredDrive(const Options& options) {
+  return (options.Command == "history" || options.Command == "ack") && options.DriveName &&
+         options.DriveName->starts_with("serial:");
+}
 
 }  // namespace
 
@@ -50,7 +64,9 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
       // watch chooses and reloads its drive set itself, and discovers the drives every round.
       status = RunWatch(options, err);
     } else {
-      ToolDrives drives(options, &err, &trace);
+      Options driveOptions = options;
+      if (NamesStoredDrive(options)) driveOptions.DriveName.reset();
+      ToolDrives drives(driveOptions, &err, &trace);
       if (const int leftOut = drives.DrivesLeftOut(); leftOut > 0) {
         err << "ovixsmart: note: " << leftOut << (leftOut == 1 ? " drive file" : " drive files")
             << " left out: drives are numbered 0 to 255, so only the first 256 in name order are read\n";

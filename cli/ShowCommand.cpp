@@ -13,6 +13,13 @@
 #include "JsonOutput.h"
 #include "NvmeCommands.h"
 #include "TextTable.h"
+#ifdef OVIX_WITH_HISTORY
+#include <ctime>
+
+#include "Acknowledgements.h"
+#include "HistoryAccess.h"
+#include "HistoryGrowth.h"
+#endif
 
 namespace ovix::cli {
 
@@ -100,7 +107,36 @@ void PrintSelfTestLogs(const DriveSnapshot& s, std::ostream& out) {
   }
 }
 
-void PrintText(const DriveSnapshot& s, std::ostream& out) {
+// What the stored history says of the failure counters' growth; empty without a store that knows
+// the drive, and then show prints exactly what it prints without history.
+struct Growth {
+  std::vector<std::string> Lines;
+  Json Document = Json::array();
+  std::optional<std::int64_t> Acknowledged;  // when the caution was acknowledged, if that holds now
+  std::string AcknowledgedText;
+};
+
+Growth GrowthOf(const Options& options, const DriveSnapshot& s) {
+  Growth growth;
+#ifdef OVIX_WITH_HISTORY
+  for (const CounterGrowth& counter : StoredGrowth(options, s, static_cast<std::int64_t>(std::time(nullptr)))) {
+    growth.Lines.push_back(ForDisplay(GrowthText(counter)));
+    growth.Document.push_back({{"id", counter.Id},
+                               {"name", ToUtf8(counter.Name)},
+                               {"value", counter.Value},
+                               {"change", counter.Change},
+                               {"days", counter.Days}});
+  }
+  growth.Acknowledged = AcknowledgedAt(options, s);
+  if (growth.Acknowledged) growth.AcknowledgedText = UtcText(*growth.Acknowledged) + " UTC";
+#else
+  static_cast<void>(options);
+  static_cast<void>(s);
+#endif
+  return growth;
+}
+
+void PrintText(const DriveSnapshot& s, std::ostream& out, const Growth& growth) {
   using Align = TextTable::Align;
   TextTable facts({Align::Left, Align::Left});
   AddIdentity(facts, s.Number, s.OsDevice, s.Model, s.Serial, s.Firmware, s.Power);
@@ -130,9 +166,15 @@ void PrintText(const DriveSnapshot& s, std::ostream& out) {
                   info.PreFail ? "Pre-fail" : "Old age", std::to_string(row.Raw), row.RawString, Mark(s, slot)});
   }
   table.Print(out);
-  out << '\n' << "Health: " << health::LevelName(s.Health.Level) << '\n';
+  out << '\n' << "Health: " << health::LevelName(s.Health.Level);
+  if (growth.Acknowledged) out << ", acknowledged on " << growth.AcknowledgedText;
+  out << '\n';
   for (const health::HealthReason& reason : s.Health.Reasons) {
     out << "  " << health::LevelName(reason.Level) << ": " << ForDisplay(reason.Text) << '\n';
+  }
+  if (!growth.Lines.empty()) {
+    out << "Growth in the stored history:\n";
+    for (const std::string& line : growth.Lines) out << "  " << line << '\n';
   }
   PrintSelfTestLogs(s, out);
 }
@@ -205,7 +247,8 @@ Json IdentityJson(int number, const std::string& osDevice, const std::string& mo
 }
 
 // `asked`: show --all, which adds the self-test logs.
-void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerminal, bool asked) {
+void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerminal, bool asked,
+                       const Growth& growth) {
   Json attributes = Json::array();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const AttributeRow& row = s.Slots[slot];
@@ -247,6 +290,8 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
       {"attributes", attributes},
   });
   if (asked) drive["ata_smart_self_test_log"] = SelfTestLogJson(s.SelfTestLogs);
+  if (!growth.Lines.empty()) drive["growth"] = growth.Document;
+  if (growth.Acknowledged) drive["acknowledged"] = {{"time", *growth.Acknowledged}};
   PrintJson(drive, out, outIsTerminal);
 }
 
@@ -280,12 +325,14 @@ int RunShow(CommandContext& context) {
   }
   if (!read.Tests) throw CliError(kExitNoDrive, drives.DescribeReadFailure(read));
   const DriveSnapshot snapshot = TakeSnapshot(drives, read);
+  const Growth growth = GrowthOf(context.options, snapshot);
   if (context.options.Json) {
-    PrintJsonDocument(snapshot, context.out, context.outIsTerminal, context.options.All);
+    PrintJsonDocument(snapshot, context.out, context.outIsTerminal, context.options.All, growth);
   } else {
-    PrintText(snapshot, context.out);
+    PrintText(snapshot, context.out, growth);
   }
-  return ExitCodeFor(snapshot.Health.Level);
+  // An acknowledged caution is known: all is well until a counter grows.
+  return growth.Acknowledged ? kExitOk : ExitCodeFor(snapshot.Health.Level);
 }
 
 }  // namespace ovix::cli

@@ -231,7 +231,7 @@ std::string DescribeSkip(int number, const drives::AtaReading& reading, drives::
 
 drives::PowerPolicy PolicyFor(const Options& options) {
   if (options.PowerPolicy) return *options.PowerPolicy;
-  const bool scheduled = options.Command == "watch" || options.Command == "metrics";
+  const bool scheduled = options.Command == "watch" || options.Command == "metrics" || options.Command == "record";
   return scheduled ? drives::PowerPolicy::Standby : drives::PowerPolicy::Never;
 }
 

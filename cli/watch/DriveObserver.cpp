@@ -34,6 +34,7 @@ DriveRead ReadDrive(ToolDrives &drives, int number, bool anyMode) {
   const AtaDriveRead done = drives.Read(number, anyMode);
   read.Power = done.Reading.Power;
   read.Skipped = done.Reading.Skipped;
+  read.Reading = done.Reading;
   if (!done.Tests) return read;
   const DriveSnapshot &snapshot = read.Snapshot.emplace(TakeSnapshot(drives, done));
   seen.Readable = true;

@@ -16,6 +16,7 @@ struct DriveRead {
   std::optional<DriveSnapshot> Snapshot;  // absent when the drive could not be read or was left asleep
   drives::PowerMode Power = drives::PowerMode::Unknown;
   bool Skipped = false;  // left asleep by the power policy: nothing but CHECK POWER MODE was sent
+  drives::AtaReading Reading;  // the read itself, as the history store keeps it
 };
 
 // Reads drive `number` once, under the power policy unless `anyMode`.

@@ -9,6 +9,9 @@
 #include "StateStore.h"
 #include "ToolDrives.h"
 #include "Watcher.h"
+#ifdef OVIX_WITH_HISTORY
+#include "HistoryRecorder.h"
+#endif
 
 namespace ovix::cli {
 
@@ -49,10 +52,23 @@ int RunWatch(const Options &options, std::ostream &err) {
     const auto timeout = std::chrono::milliseconds(static_cast<long long>(options.ExecTimeoutSeconds * 1000));
     exec.emplace(options.ExecProgram, timeout, [&clock] { return clock.StopRequested(); });
   }
-  Watcher watcher(std::move(settings), {drives, clock, calendar, store, exec ? &*exec : nullptr, log});
+  WatchHistory *history = nullptr;
+  std::string historyNote;
+#ifdef OVIX_WITH_HISTORY
+  std::optional<HistoryRecorder> recorder;
+  if (!options.NoHistory) {
+    const std::string file = options.HistoryFile.empty() ? DefaultHistoryFile(store.Folder()) : options.HistoryFile;
+    recorder.emplace(file, history::RetentionPolicy{options.FullResolutionDays, options.KeepDays},
+                     [&log](int priority, const std::string &text) { log.Write(priority, text); });
+    history = &*recorder;
+    historyNote = "; history in " + file;
+  }
+#endif
+  Watcher watcher(std::move(settings), {drives, clock, calendar, store, exec ? &*exec : nullptr, log, history});
   if (!options.Once) {
     log.Write(6, "watching " + (drives.Where().empty() ? std::string("the machine's drives") : drives.Where()) +
-                     " every " + std::to_string(options.IntervalRoundSeconds) + " s; state in " + store.Folder());
+                     " every " + std::to_string(options.IntervalRoundSeconds) + " s; state in " + store.Folder() +
+                     historyNote);
   }
   const int status = watcher.Run();
   if (!options.Once) log.Write(6, "stopped");

@@ -101,6 +101,7 @@ RoundResult Watcher::RunRound() {
     metrics.emplace(session.DriveCount() + static_cast<int>(session.NvmeDrives().size()));
   }
   std::set<std::string> seenKeys;
+  if (services_.History != nullptr) services_.History->BeginRound();
   const auto handle = [&](DriveObservation &seen) {
     // A serial seen twice in one round (cloned drives) cannot share one state:
     // the second is watched under its number, as a drive without serial is.
@@ -137,14 +138,20 @@ RoundResult Watcher::RunRound() {
       ++result.Drives;
       if (LevelSeverity(level) > LevelSeverity(result.Worst) && level != WatchLevel::Unknown) result.Worst = level;
       if (metrics) metrics->AddDrive(number, entry, nullptr, read.Power, true);
+      if (services_.History != nullptr) services_.History->AddAta(entry, read.Reading, nullptr);
       continue;
     }
     skipsInARow_.erase(skipKey);
     asleep_.erase(KeyOf(read.Observation));
     read.Observation.Power = std::string(drives::PowerModeName(read.Power));
+    if (services_.History != nullptr && read.Snapshot && services_.History->Acknowledged(*read.Snapshot)) {
+      read.Observation.Level = WatchLevel::Good;  // a known caution: no alert until a counter grows
+    }
     handle(read.Observation);
     if (metrics)
       metrics->AddDrive(number, entry, read.Snapshot ? &*read.Snapshot : nullptr, read.Power, false);
+    if (services_.History != nullptr)
+      services_.History->AddAta(entry, read.Reading, read.Snapshot ? &*read.Snapshot : nullptr);
   }
   for (const nvme::NvmeDrive &drive : session.NvmeDrives()) {
     if (services_.Clock.StopRequested()) {
@@ -154,8 +161,11 @@ RoundResult Watcher::RunRound() {
     NvmeWatchRead read = ReadNvmeForWatch(session.Set(), drive);
     handle(read.Observation);
     if (metrics) metrics->AddNvmeDrive(drive, read.Snapshot ? &*read.Snapshot : nullptr);
+    if (services_.History != nullptr) services_.History->AddNvme(drive, read.Snapshot ? &*read.Snapshot : nullptr);
   }
   HandleMissing(seenKeys, now);
+  // Written before the round is said to be done: a round reported finished is in the store.
+  if (services_.History != nullptr) services_.History->EndRound(now);
   if (metrics) WriteMetrics(*metrics);
   // A round without drives says so once, until drives are found again.
   if (result.Drives == 0 && !noDriveReported_) services_.Log.Write(kPriorityError, session.DescribeNoDrive());

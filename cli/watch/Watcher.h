@@ -18,6 +18,7 @@
 #include "SelfTestSchedule.h"
 #include "StateStore.h"
 #include "Transitions.h"
+#include "WatchHistory.h"
 #include "WatchClock.h"
 #include "WatchLog.h"
 
@@ -46,6 +47,7 @@ struct WatchServices {
   const StateStore &Store;
   const ExecRunner *Exec;  // null: no --exec
   WatchLog &Log;
+  WatchHistory *History = nullptr;  // null: no history store
 };
 
 struct RoundResult {

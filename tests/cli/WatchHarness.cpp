@@ -63,7 +63,7 @@ void WatchHarness::Start() {
       },
       nullptr);
   watcher_ = std::make_unique<cli::Watcher>(
-      settings_, cli::WatchServices{*drives_, clock_, calendar_, *store_, exec_ ? &*exec_ : nullptr, log_});
+      settings_, cli::WatchServices{*drives_, clock_, calendar_, *store_, exec_ ? &*exec_ : nullptr, log_, history_});
 }
 
 cli::RoundResult WatchHarness::Round() { return watcher_->RunRound(); }

@@ -101,6 +101,8 @@ class WatchHarness {
   // Makes a watcher (again: a restart) over the same folders.
   void Start();
   void Stop() { watcher_.reset(); }
+  // The history writer the next Start() gives the watcher (none by default).
+  void SetHistory(cli::WatchHistory* history) { history_ = history; }
   cli::RoundResult Round();
   // The watcher's own loop, rounds an interval apart, for every round time before `until`.
   void RunUntil(cli::EpochSeconds until);
@@ -128,6 +130,7 @@ class WatchHarness {
   std::unique_ptr<cli::DriveSetSource> drives_;
   std::optional<cli::ExecRunner> exec_;
   std::unique_ptr<cli::Watcher> watcher_;
+  cli::WatchHistory* history_ = nullptr;
   std::shared_ptr<std::map<std::string, int>> commands_ = std::make_shared<std::map<std::string, int>>();
 };
 

@@ -5,7 +5,7 @@
 cmake_minimum_required(VERSION 3.20)
 
 # Layer: its own folders, then the header folders it may include besides its own.
-set(layers records framework oscalls backends drives drivedb component health nvme cli demo)
+set(layers records framework oscalls backends drives drivedb component health nvme history cli demo)
 # The sector records stand on nothing; every layer that reads or builds a sector may use them.
 set(records_folders records/include)
 set(records_uses)
@@ -29,10 +29,13 @@ set(health_uses component/include drivedb/include platform/vcl platform/winapi/i
 # with the backends.
 set(nvme_folders nvme nvme/include)
 set(nvme_uses platform/winapi/include platform/devices/include drives/include records/include)
+# The history store stands on nothing of ours: the tool hands it plain records.
+set(history_folders history history/include)
+set(history_uses)
 # The hosts: the public headers only.
-set(cli_folders cli cli/watch cli/windows cli/watch/windows)
+set(cli_folders cli cli/watch cli/history cli/windows cli/watch/windows)
 # They reach drives through the drive core; the OS-call layer is the component's alone.
-set(cli_uses component/include drivedb/include health nvme/include platform/vcl drives/include platform/devices/include records/include)
+set(cli_uses component/include drivedb/include health history/include nvme/include platform/vcl drives/include platform/devices/include records/include)
 set(demo_folders demo)
 set(demo_uses component/include platform/vcl platform/vcl/forms platform/winapi/include platform/winapi/shell records/include)
 

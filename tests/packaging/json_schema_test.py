@@ -41,7 +41,11 @@ def check(validator, document, label: str) -> None:
 def main() -> int:
     tool, schema_dir = sys.argv[1:]
     validators = {}
-    for name in ("list", "show"):
+    names = ["list", "show"]
+    history = "record" in subprocess.run([tool, "--help"], capture_output=True, text=True, timeout=60).stdout
+    if history:
+        names.append("history")
+    for name in names:
         with open(os.path.join(schema_dir, "ovixsmart-%s.schema.json" % name), encoding="utf-8") as file:
             schema = json.load(file)
         jsonschema.Draft202012Validator.check_schema(schema)
@@ -128,10 +132,41 @@ def main() -> int:
             if not run.stderr:
                 fail("%s: nothing on standard error" % label)
 
+    # history --json on stored readings, and show with the growth and an acknowledgement it adds.
+    if history:
+        with tempfile.TemporaryDirectory() as folder:
+            drives = os.path.join(folder, "drives")
+            os.mkdir(drives)
+            store = os.path.join(folder, "history.db")
+            profile = ('{"model": "M", "serial": "GROW", "firmware": "F", "attributes": [{"id": 5, "flags": 51,'
+                       ' "value": 100, "worst": 100, "threshold": 36, "raw": %d}, {"id": 194, "value": 60,'
+                       ' "worst": 50, "raw": 40}]}')
+            for raw in (2, 6):
+                with open(os.path.join(drives, "0.json"), "w", encoding="utf-8") as file:
+                    file.write(profile % raw)
+                subprocess.run([tool, "--drives", drives, "record", "--history", store], capture_output=True,
+                               timeout=60, check=True)
+            subprocess.run([tool, "--drives", drives, "-d", "0", "ack", "--history", store], capture_output=True,
+                           timeout=60, check=True)
+            for arguments in (["history"], ["history", "--attr", "5,temperature,error_count"]):
+                document = run_json(tool, "--drives", drives, "-d", "0", *arguments, "--json", "--history", store)
+                if document is not None:
+                    check(validators["history"], document, " ".join(arguments))
+                    if not document.get("fields"):
+                        fail("%s: no field in %r" % (" ".join(arguments), document))
+            shown = run_json(tool, "--drives", drives, "-d", "0", "show", "--json", "--history", store)
+            if shown is not None:
+                check(validators["show"], shown, "show with history")
+                if "growth" not in shown or "acknowledged" not in shown:
+                    fail("show with history: no growth or acknowledgement in %r" % shown)
+            failed = subprocess.run([tool, "--drives", drives, "-d", "0", "history", "--json", "--history",
+                                     os.path.join(folder, "none.db")], capture_output=True, timeout=60)
+            check(validators["history"], json.loads(failed.stdout), "history of a store that is not there")
+
     if failures:
         print("%d JSON schema check(s) failed" % len(failures), file=sys.stderr)
         return 1
-    print("JSON schemas: list and show documents valid")
+    print("JSON schemas: list, show%s documents valid" % (" and history" if history else ""))
     return 0
 
 
