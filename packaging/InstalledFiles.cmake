@@ -5,7 +5,8 @@
 #
 # In: OVIX_SOURCE_DIR, PROJECT_VERSION, OVIX_PREFIX, OVIX_BINDIR, OVIX_DATADIR, OVIX_MANDIR,
 #     OVIX_SYSTEMD_UNIT_DIR (relative to the prefix), OVIX_TEXTFILE_DIR, OVIX_PAGES (the programs
-#     whose man pages to write; with ovixsmart also the metrics service), and OVIX_OUTPUT: a
+#     whose man pages to write; with ovixsmart also the services), OVIX_HISTORY (the record service
+#     comes with the history store), and OVIX_OUTPUT: a
 #     folder to write into, or empty to install below the prefix (staged in OVIX_STAGING_DIR).
 
 cmake_policy(VERSION 3.20)
@@ -31,6 +32,9 @@ foreach(page IN LISTS OVIX_PAGES)
 endforeach()
 # The metrics and watch services run the command-line tool, so they come with the tool's page.
 set(services ovixsmart-metrics ovixsmart-watch)
+if(OVIX_HISTORY)
+  list(APPEND services ovixsmart-record)
+endif()
 set(with_service FALSE)
 if("ovixsmart" IN_LIST OVIX_PAGES)
   set(with_service TRUE)
