@@ -273,7 +273,7 @@ CLI::App* AddHistoryCommands(CLI::App& app, CLI::App* watch, CLI::App* show, CLI
   auto* csv = history->add_flag("--csv", options.Csv, "Print CSV");
   auto* plot = history->add_option("--plot", options.PlotFile, "Draw temperature and failure counters to an SVG file ('-': standard output)");
   auto* import = history->add_option("--import-smartd", options.ImportSmartd,
-                                     "Add smartd's attribute log (its -A file) to the store; the drive from its file "
+                                     "Add the attribute log that smartd keeps to the store; the drive from its file "
                                      "name or -d serial:TEXT");
   auto* ack = app.add_subcommand("ack", "Acknowledge the drive's caution (failure counters, a past threshold) until a "
                                         "counter grows; kept in the history store");

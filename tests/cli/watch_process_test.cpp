@@ -238,6 +238,7 @@ TEST_F(WatchSignals, KillWhileStateIsWrittenLeavesTheOldOrTheNewFile) {
     for (const auto& entry : fs::directory_iterator(state.Path())) {
       const std::string name = entry.path().filename().string();
       if (name.starts_with('.')) continue;  // a temporary the kill cut short; never read
+      if (name.starts_with("history.db")) continue;  // the history store beside the state files
       std::string problem;
       EXPECT_TRUE(cli::ParseDriveState(ReadFileBytes(entry.path().string()), problem)) << name << ": " << problem;
       ++written;

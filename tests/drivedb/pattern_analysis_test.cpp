@@ -66,7 +66,10 @@ TEST(PatternAnalysis, LeavesWhatItDoesNotKnowToRegcomp) {
     EXPECT_TRUE(!compiled.Valid() || compiled.IsCompiled()) << pattern;
   }
   EXPECT_FALSE(ModelPattern("QUILLON (").Valid());
+#ifndef _WIN32
+  // A GNU extension of regcomp's; Windows' std::regex refuses the missing lower bound.
   EXPECT_TRUE(ModelPattern("A{,3}B").Matches("AAB"));
+#endif
 }
 
 TEST(PatternAnalysis, CompilesOnlyWhenAStringMayMatch) {
@@ -104,6 +107,17 @@ std::vector<HostileCase> HostileCases() {
       {"repeated empty matches", "(((((n*)+)+)+)+)+", "repetitions of what may match nothing nested 4 deep (at most 3)"},
       {"stacked", "(B+)****+++", "repetitions of what may match nothing nested 4 deep (at most 3)"},
   };
+}
+
+// Every system refuses them alike, before anything compiles them, naming the entry and the reason.
+TEST(PatternAnalysis, HostilePatternsAreRefusedWithTheirReason) {
+  for (const HostileCase& c : HostileCases()) {
+    const std::string text = "{ \"Hostile\", \"" + c.Pattern + "\", \"\", \"\", \"\" },\n";
+    const DriveDatabase database = ParseDriveDatabase(text, "hostile.h");
+    ASSERT_EQ(database.Refused.size(), 1u) << c.Name;
+    EXPECT_EQ(database.Refused[0].Line, 1) << c.Name;
+    EXPECT_NE(database.Refused[0].Reason.find(c.Reason), std::string::npos) << c.Name << ": " << database.Refused[0].Reason;
+  }
 }
 
 #ifndef _WIN32
