@@ -22,8 +22,11 @@ void Refuse(DriveDatabase& database, int line, std::string reason) {
 // A pattern as a refusal quotes it: a long one only by its start, so that one note stays one line.
 std::string Quoted(const std::string& pattern) {
   constexpr std::size_t kLongestQuoted = 80;
-  if (pattern.size() <= kLongestQuoted) return "\"" + pattern + "\"";
-  return "\"" + pattern.substr(0, kLongestQuoted) + "\"... (" + std::to_string(pattern.size()) + " bytes)";
+  // Appended rather than "..." + text: GCC 12's optimiser warns wrongly on the latter (bug 105329).
+  std::string quoted(1, '"');
+  quoted.append(pattern, 0, kLongestQuoted).push_back('"');
+  if (pattern.size() > kLongestQuoted) quoted.append("... (").append(std::to_string(pattern.size())).append(" bytes)");
+  return quoted;
 }
 
 // Reads an entry's patterns; false with `reason` set when one is malformed or too costly.
