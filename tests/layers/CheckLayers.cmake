@@ -5,7 +5,7 @@
 cmake_minimum_required(VERSION 3.20)
 
 # Layer: its own folders, then the header folders it may include besides its own.
-set(layers records framework oscalls backends drives drivedb component health nvme history cli demo)
+set(layers records framework oscalls backends drives logs drivedb component health nvme history cli demo)
 # The sector records stand on nothing; every layer that reads or builds a sector may use them.
 set(records_folders records/include)
 set(records_uses)
@@ -18,6 +18,9 @@ set(oscalls_folders platform/winapi platform/winapi/include)
 set(drives_folders drives drives/include)
 set(drives_uses platform/devices/include records/include)
 set(oscalls_uses drives/include platform/devices/include records/include)
+# The logs' decoders and reads stand on the drive core and the records.
+set(logs_folders logs logs/include)
+set(logs_uses drives/include platform/devices/include records/include)
 set(component_folders component component/include)
 set(component_uses platform/vcl platform/winapi/include records/include)
 # The drive database stands on nothing of ours: model strings and attribute bytes in, knowledge out.
@@ -35,7 +38,7 @@ set(history_uses)
 # The hosts: the public headers only.
 set(cli_folders cli cli/watch cli/history cli/windows cli/watch/windows)
 # They reach drives through the drive core; the OS-call layer is the component's alone.
-set(cli_uses component/include drivedb/include health history/include nvme/include platform/vcl drives/include platform/devices/include records/include)
+set(cli_uses component/include drivedb/include health history/include logs/include nvme/include platform/vcl drives/include platform/devices/include records/include)
 set(demo_folders demo)
 set(demo_uses component/include platform/vcl platform/vcl/forms platform/winapi/include platform/winapi/shell records/include)
 
