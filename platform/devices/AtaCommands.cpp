@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+
+#include "OvixAtaLogRecords.h"
 
 namespace ovix::platform {
 namespace {
@@ -48,6 +51,8 @@ constexpr NamedCommand kNamedCommands[] = {
     // data is good, so only the commands that answer in nothing but registers ask for them.
     {AtaRequest::CheckPowerMode,      "CHECK POWER MODE",                 "",                kAtaCheckPowerMode, kAnyFeatures,           false, P::NonData,   Length::None,       true},
     {AtaRequest::ReadLogExt,          "READ LOG EXT",                     "",                kAtaReadLogExt,     kAnyFeatures,           true,  P::PioDataIn, Length::CountPages, false},
+    // Only the SCT requests below, with their answer in the registers (the ERC timers).
+    {AtaRequest::SmartWriteLog,       "SMART WRITE LOG",                  "",                kAtaSmart,          kSmartWriteLog,         false, P::PioDataOut, Length::CountPages, true},
 };
 // clang-format on
 
@@ -107,6 +112,64 @@ std::string HexByte(std::uint8_t value) {
   return text;
 }
 
+// The SCT requests that go out: each reads, none changes the drive. Action 2 (Write Same) writes
+// the medium; the ERC "set" functions and Feature Control change how the drive behaves.
+struct SctRequest {
+  std::uint16_t action;
+  std::uint16_t function;
+  std::uint16_t selection;
+};
+constexpr std::uint16_t kSctErcAction = 3;
+constexpr std::uint16_t kSctErcGet = 2;
+constexpr std::uint16_t kSctErcReadTimer = 1;
+constexpr std::uint16_t kSctErcWriteTimer = 2;
+constexpr std::uint16_t kSctDataTableAction = 5;
+constexpr std::uint16_t kSctDataTableRead = 1;
+constexpr std::uint16_t kSctTemperatureHistoryTable = 2;
+constexpr SctRequest kSctRequests[] = {
+    {kSctDataTableAction, kSctDataTableRead, kSctTemperatureHistoryTable},
+    {kSctErcAction, kSctErcGet, kSctErcReadTimer},
+    {kSctErcAction, kSctErcGet, kSctErcWriteTimer},
+};
+
+// Why a SMART WRITE LOG is not sent, if it is not: only one sector to log E0h holding one of the
+// requests above, every other byte zero.
+std::optional<std::string> WriteLogRefusal(const AtaCommand& command) {
+  if (command.registers.lbaLow != kOvixSctCommandStatusAddress) {
+    return "SMART WRITE LOG to log " + HexByte(command.registers.lbaLow) + " would change the drive; only SCT requests to log E0h are sent";
+  }
+  if (command.sectors != 1 || command.data.size() != kAtaSectorSize) {
+    return std::string("SMART WRITE LOG carries one sector, an SCT request, and nothing else");
+  }
+  OvixSctCommand sct;
+  std::memcpy(&sct, command.data.data(), sizeof sct);
+  const bool restZero = sct.Value == 0 && std::all_of(std::begin(sct.Reserved), std::end(sct.Reserved),
+                                                       [](std::uint8_t b) { return b == 0; });
+  const bool named = std::any_of(std::begin(kSctRequests), std::end(kSctRequests), [&](const SctRequest& r) {
+    return r.action == sct.Action && r.function == sct.Function && r.selection == sct.Selection;
+  });
+  if (!named || !restZero) {
+    char text[96];
+    std::snprintf(text, sizeof text, "SCT action %u, function %u, selection %u", unsigned{sct.Action},
+                  unsigned{sct.Function}, unsigned{sct.Selection});
+    return std::string(text) + (named ? " with further bytes" : "") +
+           " is not a request this system sends: it sends the temperature history table read and the ERC get only";
+  }
+  return std::nullopt;
+}
+
+AtaCommand SctCommand(const SctRequest& request) {
+  const NamedCommand& named = *FindNamed(AtaRequest::SmartWriteLog);
+  AtaCommand command = Shaped(named, StandardRegisters(named, 1, kOvixSctCommandStatusAddress));
+  OvixSctCommand sct{};
+  sct.Action = request.action;
+  sct.Function = request.function;
+  sct.Selection = request.selection;
+  command.data.resize(kAtaSectorSize);
+  std::memcpy(command.data.data(), &sct, sizeof sct);
+  return command;
+}
+
 }  // namespace
 
 std::string_view PowerModeName(PowerMode mode) {
@@ -133,7 +196,13 @@ AtaRequest ClassifyAtaCommand(const AtaTaskFile& registers) {
 bool HasNamedShape(const AtaCommand& command) {
   const NamedCommand* named = FindNamed(ClassifyAtaCommand(command.registers));
   if (named == nullptr || command.extended != named->extended) return false;
-  return Shaped(*named, command.registers, command.high) == command;
+  AtaCommand shaped = Shaped(*named, command.registers, command.high);
+  // What a data-out command writes is its own: exactly its sectors.
+  if (MovesDataOut(named->protocol)) {
+    if (command.data.size() != std::size_t{command.sectors} * kAtaSectorSize) return false;
+    shaped.data = command.data;
+  }
+  return shaped == command;
 }
 
 std::string_view AtaRequestName(AtaRequest request) {
@@ -174,6 +243,15 @@ std::optional<std::string> Refusal(const AtaCommand& command, const AtaCarriage&
     return "command " + HexByte(command.registers.command) + " is not one this system sends";
   }
   if (!HasNamedShape(command)) return name + " is sent in its own shape only";
+  if (request == AtaRequest::SmartWriteLog) {
+    if (std::optional<std::string> why = WriteLogRefusal(command)) return why;
+  }
+  // READ LOG EXT's features are the log's own options; for the SATA Phy event counters bit 0
+  // resets them, so every read goes out with none.
+  if (request == AtaRequest::ReadLogExt && command.registers.features != 0) {
+    return "READ LOG EXT with features " + HexByte(command.registers.features) +
+           " may change the log it reads (features 01h resets the Phy event counters); reads go out with none";
+  }
   const bool identifyOrSmart = command.registers.command == kAtaIdentifyDevice || command.registers.command == kAtaSmart;
   if (!carriage.anyCommand && !identifyOrSmart) {
     return name + " needs ATA pass-through; this device carries IDENTIFY DEVICE and SMART commands only";
@@ -214,10 +292,13 @@ AtaCommand SmartExecuteOfflineCommand(std::uint8_t subCommand) {
   return Standard(AtaRequest::SmartExecuteOffline, 0, subCommand);
 }
 AtaCommand CheckPowerModeCommand() { return Standard(AtaRequest::CheckPowerMode); }
+AtaCommand SctTemperatureHistoryRequestCommand() { return SctCommand(kSctRequests[0]); }
+AtaCommand SctErcGetCommand(bool writeTimer) { return SctCommand(kSctRequests[writeTimer ? 2 : 1]); }
 
 std::optional<AtaCommand> DescriptorFor(AtaRequest request, const AtaTaskFile& registers) {
   const NamedCommand* named = FindNamed(request);
-  if (named == nullptr || !IsCommand(*named) || named->extended) return std::nullopt;
+  // The request records carry no data to the drive: the SCT requests are the drive core's alone.
+  if (named == nullptr || !IsCommand(*named) || named->extended || MovesDataOut(named->protocol)) return std::nullopt;
   return Shaped(*named, registers);
 }
 

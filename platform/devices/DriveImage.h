@@ -29,6 +29,9 @@ struct DriveImage {
   // Any other log the drive holds, by address: its pages, 512 bytes each. The drive answers SMART
   // READ LOG and READ LOG EXT for these addresses only, and aborts the rest.
   std::map<std::uint8_t, std::vector<std::uint8_t>> logs;
+  // The SCT Error Recovery Control timers an ERC get answers (100 ms units); none: the drive aborts it.
+  std::optional<std::uint16_t> ercReadTimer;
+  std::optional<std::uint16_t> ercWriteTimer;
   bool smartEnabled = true;
   bool statusFailing = false;
   std::optional<SelfTestScript> selfTest;  // none: a started test ends at once with result 0

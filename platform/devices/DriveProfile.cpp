@@ -46,11 +46,15 @@ constexpr ProfileField kThresholdField = {"threshold", offsetof(SmartThresholdEn
 constexpr std::string_view kOtherKeys[] = {
     "kind",        "model",       "serial",           "firmware",  "identify_sector",  "smart_enabled", "status", "attributes",
     "data_sector", "threshold_sector", "error_log", "error_log_sector", "self_test",     "fail", "power_mode",
-    "standby_timer", "logs"};
+    "standby_timer", "logs", "erc"};
 constexpr std::string_view kAttributeOtherKeys[] = {"threshold"};
 constexpr std::string_view kSelfTestKeys[] = {"reads", "result"};
+constexpr std::string_view kErcKeys[] = {"read", "write"};
 
 constexpr std::uint8_t kMaxSelfTestResult = 15;
+constexpr std::uint8_t kSctStatusLogAddress = 0xE0;
+constexpr std::uint8_t kSctDataTransferLogAddress = 0xE1;
+constexpr std::uint8_t kPhyEventLogAddress = 0x11;
 // A log of a profile holds at most as many pages as SMART READ LOG reads at once.
 constexpr std::size_t kMaxLogPages = 255;
 constexpr std::uint64_t kMaxSelfTestReads = 65535;
@@ -232,6 +236,34 @@ void ReadLogs(const Json& value, DriveImage& image) {
   }
 }
 
+// "erc": {"read": 70, "write": 70}: the Error Recovery Control timers in 100 ms units; a drive
+// without the key aborts the ERC get.
+void ReadErc(const Json& value, DriveImage& image) {
+  RequireObject(value, "erc");
+  RejectUnknownKeys(value, "erc", {}, kErcKeys);
+  for (const std::string_view key : kErcKeys) {
+    const Json* timer = FindMember(value, key);
+    if (timer == nullptr) FailAt("erc", "both timers are given: read and write");
+    const auto ms = static_cast<std::uint16_t>(ReadInteger(*timer, MemberPlace("erc", key), 0xFFFF));
+    (key == "read" ? image.ercReadTimer : image.ercWriteTimer) = ms;
+  }
+}
+
+// IDENTIFY words 206 (SCT: supported, ERC, data tables) and 76 (SATA Phy event counters) say what
+// the drive's logs and timers offer.
+void MarkLogFeatures(const DriveImage& image, AtaSector& identify) {
+  constexpr std::size_t kSctWord = 206 * 2;
+  constexpr std::size_t kSataCapabilitiesWord = 76 * 2;
+  std::uint16_t sct = 0;
+  if (image.logs.count(kSctStatusLogAddress) != 0) sct |= 0x0001;
+  if (image.logs.count(kSctDataTransferLogAddress) != 0) sct |= 0x0020;
+  if (image.ercReadTimer) sct |= 0x0008;
+  if (sct != 0) sct |= 0x0001;
+  identify[kSctWord] = static_cast<std::uint8_t>(sct & 0xFF);
+  identify[kSctWord + 1] = static_cast<std::uint8_t>(sct >> 8);
+  if (image.logs.count(kPhyEventLogAddress) != 0) identify[kSataCapabilitiesWord + 1] |= 0x04;  // bit 10
+}
+
 // A whole sector given as hex wins over the one built from fields.
 void TakeSectorKey(const Json& profile, std::string_view key, AtaSector& sector) {
   if (const Json* hex = FindMember(profile, key)) sector = ReadHexSector(*hex, std::string(key));
@@ -250,7 +282,10 @@ DriveImage ParseAtaProfile(const Json& profile) {
   if (const Json* timer = FindMember(profile, "standby_timer")) image.standbyTimer = ReadBoolean(*timer, "standby_timer");
 
   if (const Json* logs = FindMember(profile, "logs")) ReadLogs(*logs, image);
+  if (const Json* erc = FindMember(profile, "erc")) ReadErc(*erc, image);
   image.identify = BuildIdentify(profile, image.smartEnabled, !image.logs.empty());
+  MarkLogFeatures(image, image.identify);
+  SealIdentify(image.identify);
   BuildDataAndThresholds(profile, image.data, image.thresholds);
   if (const Json* errorLog = FindMember(profile, "error_log")) image.errorLog = ReadErrorLog(*errorLog, "error_log");
 

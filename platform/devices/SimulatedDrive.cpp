@@ -3,8 +3,10 @@
 #include "SimulatedDrive.h"
 
 #include "AtaCommands.h"
+#include "OvixAtaLogRecords.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -115,6 +117,8 @@ bool SimulatedDrive::CarryOut(AtaRequest request, const AtaCommand& command, Ata
                      true, reply);
     case AtaRequest::SmartExecuteOffline:
       return selfTest_.Execute(command.registers.lbaLow, image_.data);
+    case AtaRequest::SmartWriteLog:
+      return Sct(command, reply);
     case AtaRequest::OpenDevice:
     case AtaRequest::UnknownSmart:
     case AtaRequest::UnknownCommand:
@@ -131,6 +135,8 @@ bool SimulatedDrive::ReadLog(std::uint8_t address, std::uint16_t firstPage, std:
   std::vector<std::uint8_t> log;
   if (address == kSummaryErrorLogAddress && !extended) {
     log.assign(image_.errorLog.begin(), image_.errorLog.end());
+  } else if (address == kOvixSctDataTransferAddress && !sctTableRequested_) {
+    return false;  // nothing to transfer before the data-table request
   } else if (const auto held = image_.logs.find(address); held != image_.logs.end()) {
     log = held->second;
   } else if (address == kLogDirectoryAddress && !image_.logs.empty()) {
@@ -142,6 +148,35 @@ bool SimulatedDrive::ReadLog(std::uint8_t address, std::uint16_t firstPage, std:
   if (pages == 0 || end > log.size()) return false;
   reply.data.assign(log.begin() + static_cast<std::ptrdiff_t>(firstPage * kAtaSectorSize),
                     log.begin() + static_cast<std::ptrdiff_t>(end));
+  return true;
+}
+
+bool SimulatedDrive::Sct(const AtaCommand& command, AtaReply& reply) {
+  constexpr std::uint16_t kErc = 3;
+  constexpr std::uint16_t kDataTable = 5;
+  const auto status = image_.logs.find(kOvixSctCommandStatusAddress);
+  if (status == image_.logs.end() || command.data.size() < sizeof(OvixSctCommand)) return false;
+  OvixSctCommand sct;
+  std::memcpy(&sct, command.data.data(), sizeof sct);
+  if (sct.Action == kDataTable) {
+    if (image_.logs.count(kOvixSctDataTransferAddress) == 0) return false;
+    sctTableRequested_ = true;
+  } else if (sct.Action == kErc) {
+    const std::optional<std::uint16_t> timer = sct.Selection == 2 ? image_.ercWriteTimer : image_.ercReadTimer;
+    if (!timer) return false;
+    reply.registers.count = static_cast<std::uint8_t>(*timer & 0xFF);
+    reply.registers.lbaLow = static_cast<std::uint8_t>(*timer >> 8);
+  } else {
+    return false;
+  }
+  // SCT status says what the last SCT command was, and that it ended well.
+  OvixSctStatus record;
+  std::memcpy(&record, status->second.data(), sizeof record);
+  record.ExtendedStatus = 0;
+  record.Action = sct.Action;
+  record.Function = sct.Function;
+  std::memcpy(status->second.data(), &record, sizeof record);
+  reply.registers.status = kAtaStatusReadySeekDone;
   return true;
 }
 

@@ -36,6 +36,9 @@ class SimulatedDrive {
   // does not hold them. `extended`: asked with READ LOG EXT.
   bool ReadLog(std::uint8_t address, std::uint16_t firstPage, std::uint16_t pages, bool extended,
                AtaReply& reply) const;
+  // An SCT request written to log E0h: the temperature history table is made readable as log E1h,
+  // an ERC get answers in the registers. False when the drive aborts it.
+  bool Sct(const AtaCommand& command, AtaReply& reply);
   // The log directory, built from the logs the drive holds (READ LOG EXT's, or SMART READ LOG's).
   std::vector<std::uint8_t> Directory(bool extended) const;
 
@@ -44,6 +47,7 @@ class SimulatedDrive {
   SimulatedSelfTest selfTest_;
   PowerMode powerMode_;
   std::uint32_t wakeUps_ = 0;
+  bool sctTableRequested_ = false;  // log E1h holds the table only after the data-table request
 };
 
 }  // namespace ovix::platform

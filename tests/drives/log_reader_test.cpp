@@ -99,8 +99,7 @@ TEST(Gate, RefusesWhatTheDeviceDoesNotCarryWithTheReasonAndSendsNothing) {
        "SMART READ LOG of 2 sectors needs a multi-sector pass-through; this device carries one sector per command"},
       {"one page on one-sector controls", platform::SmartReadLogCommand(0x06, 1), platform::kCarriesSmartControlsOnly,
        ""},
-      {"a write to the drive", write, platform::kCarriesEverything,
-       "SMART sub-command D6h is not one this system sends"},
+      {"a write to the drive", write, platform::kCarriesEverything, "SMART WRITE LOG is sent in its own shape only"},
       {"another command", AtaCommand{{0, 1, 0, 0, 0, 0xE0, 0x30}, false, {}, platform::AtaProtocol::NonData, 0, {}, false},
        platform::kCarriesEverything, "command 30h is not one this system sends"},
   };

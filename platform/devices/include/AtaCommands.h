@@ -23,6 +23,7 @@ constexpr std::uint8_t kSmartReadData = 0xD0;
 constexpr std::uint8_t kSmartReadThresholds = 0xD1;
 constexpr std::uint8_t kSmartExecuteOffline = 0xD4;
 constexpr std::uint8_t kSmartReadLog = 0xD5;
+constexpr std::uint8_t kSmartWriteLog = 0xD6;  // sent only as the SCT requests below
 constexpr std::uint8_t kSmartEnableOperations = 0xD8;
 constexpr std::uint8_t kSmartReturnStatus = 0xDA;
 
@@ -67,10 +68,11 @@ enum class AtaRequest : std::uint8_t {
   SmartExecuteOffline,
   CheckPowerMode,
   ReadLogExt,
+  SmartWriteLog,   // an SCT request written to log E0h: the temperature history table or an ERC get
   UnknownSmart,    // the SMART command with a sub-command not named here
   UnknownCommand,  // any other ATA command
 };
-constexpr std::size_t kAtaRequestKinds = 12;
+constexpr std::size_t kAtaRequestKinds = 13;
 
 // Which named command a descriptor's registers are, and whether the rest of the descriptor is the
 // named command's own shape (width, protocol, length, registers back). A command that is not
@@ -106,9 +108,15 @@ AtaCommand SmartReadLogCommand(std::uint8_t logAddress, std::uint8_t pages = 1);
 AtaCommand ReadLogExtCommand(std::uint8_t logAddress, std::uint16_t firstPage, std::uint16_t pages);
 AtaCommand SmartExecuteOfflineCommand(std::uint8_t subCommand);
 AtaCommand CheckPowerModeCommand();
+// The two SCT requests (SMART WRITE LOG E0h, one sector out, the registers back): read the
+// temperature history table into log E1h (data table, action 5, function 1, table 2), and get an
+// Error Recovery Control timer (action 3, function 2; the read timer, or the write timer). These
+// are the only writes the gate lets out, and it checks the sector: they read, they change nothing.
+AtaCommand SctTemperatureHistoryRequestCommand();
+AtaCommand SctErcGetCommand(bool writeTimer);
 
 // The descriptor a named 28-bit request goes out as, with `registers` as given (the OS-call
-// layer's request records bring their own); nothing for an unknown one.
+// layer's request records bring their own); nothing for an unknown one or one that writes data.
 std::optional<AtaCommand> DescriptorFor(AtaRequest request, const AtaTaskFile& registers);
 
 // The SMART RETURN STATUS answer: passed, exceeded, or neither (nothing).
