@@ -109,6 +109,7 @@ DriveSnapshot TakeSnapshot(const ToolDrives& drives, const AtaDriveRead& read) {
   }
   AddDriveKnowledge(snapshot, kind);
   snapshot.SelfTestLogs = SelfTestLogsOf(reading);
+  snapshot.Logs = logs::DecodeAtaLogs(reading);
   if (TakeTemperature(snapshot, kTemperatureId)) {
     snapshot.TemperatureFrom = TemperatureSource::Temperature;
   } else if (TakeTemperature(snapshot, kAirflowTemperatureId)) {

@@ -13,6 +13,7 @@
 #include "OvixSmartHealth.h"
 #include "AttributeMeaning.h"
 #include "RawFormat.h"
+#include "AtaLogSet.h"
 #include "SelfTestLog.h"
 
 namespace ovix::cli {
@@ -64,6 +65,7 @@ struct DriveSnapshot {
   std::array<AttributeRow, kSlotCount> Slots{};
   health::HealthAssessment Health;
   std::vector<SelfTestLogView> SelfTestLogs;  // the self-test logs, when the read was asked for them
+  logs::AtaLogSet Logs;  // the drive's further logs, when the read was asked for them
 };
 
 // What a successful read gave, decoded and judged; reads nothing.

@@ -1,9 +1,12 @@
 // show: identification, state, the attribute table (the slots that hold an attribute) and the health
-// verdict of one drive, as text or JSON.
+// verdict of one drive, as text or JSON; with --all every log the drive keeps.
 #include <cstdio>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "AtaLogJson.h"
+#include "AtaLogReads.h"
+#include "AtaLogText.h"
 #include "Commands.h"
 #include "DriveDatabaseText.h"
 #include "DriveHealth.h"
@@ -176,7 +179,7 @@ void PrintText(const DriveSnapshot& s, std::ostream& out, const Growth& growth) 
     out << "Growth in the stored history:\n";
     for (const std::string& line : growth.Lines) out << "  " << line << '\n';
   }
-  PrintSelfTestLogs(s, out);
+  PrintAtaLogs(s.Logs, out, [&] { PrintSelfTestLogs(s, out); });
 }
 
 Json StatusJson(const DriveSnapshot& s) {
@@ -289,7 +292,10 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
       {"health", HealthJson(s.Health)},
       {"attributes", attributes},
   });
-  if (asked) drive["ata_smart_self_test_log"] = SelfTestLogJson(s.SelfTestLogs);
+  if (asked) {
+    drive["ata_smart_self_test_log"] = SelfTestLogJson(s.SelfTestLogs);
+    AddAtaLogsJson(s.Logs, drive);
+  }
   if (!growth.Lines.empty()) drive["growth"] = growth.Document;
   if (growth.Acknowledged) drive["acknowledged"] = {{"time", *growth.Acknowledged}};
   PrintJson(drive, out, outIsTerminal);
@@ -315,9 +321,9 @@ void PrintSkipped(CommandContext& context, const AtaDriveRead& read) {
 int RunShow(CommandContext& context) {
   if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) return RunShowNvme(context, *drive);
   ToolDrives& drives = context.drives;
-  const std::span<const drives::LogRequest> logs =
-      context.options.All ? std::span<const drives::LogRequest>(kSelfTestLogRequests) : std::span<const drives::LogRequest>();
-  const AtaDriveRead read = drives.Read(drives.ChooseDrive(drives.RequestedAta()), false, logs);
+  // --all reads every log the drive keeps; plain show sends what it always sent.
+  const drives::FurtherReads further = context.options.All ? logs::AllAtaLogReads() : drives::FurtherReads();
+  const AtaDriveRead read = drives.Read(drives.ChooseDrive(drives.RequestedAta()), false, {}, further);
   // A drive left asleep is not a failed drive.
   if (read.Reading.Skipped) {
     PrintSkipped(context, read);

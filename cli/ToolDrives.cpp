@@ -169,10 +169,11 @@ int ToolDrives::ChooseDrive(std::optional<int> requested) {
   throw CliError(kExitNoDrive, "no drive reports a model; choose one with -d");
 }
 
-AtaDriveRead ToolDrives::Read(int number, bool anyMode, std::span<const drives::LogRequest> logs) {
+AtaDriveRead ToolDrives::Read(int number, bool anyMode, std::span<const drives::LogRequest> logs,
+                              const drives::FurtherReads& further) {
   AtaDriveRead read;
   read.Number = number;
-  read.Reading = drives::ReadAtaDrive(*set_, Entry(number), anyMode ? drives::PowerPolicy::Never : policy_, logs);
+  read.Reading = drives::ReadAtaDrive(*set_, Entry(number), anyMode ? drives::PowerPolicy::Never : policy_, logs, further);
   const drives::AtaReading& reading = read.Reading;
   if (reading.SmartSwitchedOn && notes_ != nullptr && switchedOn_.insert(reading.Id).second) {
     *notes_ << "ovixsmart: SMART was switched off on drive " << number << "; reading it switched SMART on\n";

@@ -82,7 +82,8 @@ class ToolDrives {
 
   // One read of drive `number` with the two tests; under the power policy, unless `anyMode`;
   // bringing the `logs` asked for too.
-  AtaDriveRead Read(int number, bool anyMode = false, std::span<const drives::LogRequest> logs = {});
+  AtaDriveRead Read(int number, bool anyMode = false, std::span<const drives::LogRequest> logs = {},
+                    const drives::FurtherReads& further = {});
   // The same, failing with the reason when the drive cannot be read or was left asleep.
   AtaDriveRead ReadOrFail(int number);
   // What the policy leaves alone, as its option says it: "--power-mode standby".

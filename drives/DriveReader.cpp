@@ -64,7 +64,8 @@ PowerMode PowerModeOf(const AtaReply& reply) {
   }
 }
 
-AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy policy, std::span<const LogRequest> logs) {
+AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy policy, std::span<const LogRequest> logs,
+                        const FurtherReads& further) {
   AtaReading reading;
   reading.Id = entry.Id;
   reading.OsDevice = entry.OsDevice;
@@ -123,9 +124,10 @@ AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy poli
   if (LogsErrors(*reading.Data)) {
     reading.ErrorLog = SectorOf(drive.Execute(platform::SmartReadLogCommand(platform::kSummaryErrorLogAddress)), error);
   }
-  if (!logs.empty()) {
+  if (!logs.empty() || further) {
     LogReader reader(drive, *identifySector);
     for (const LogRequest& log : logs) reading.Logs.push_back(reader.Read(log.Address, log.FirstPage, log.Pages));
+    if (further) further(reader, drive, reading);
   }
   return reading;
 }

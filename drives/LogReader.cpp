@@ -65,13 +65,48 @@ AtaRequest LogReader::RouteOf(std::uint8_t address, std::string& refused) {
 }
 
 const std::optional<std::vector<std::uint8_t>>& LogReader::DirectoryOf(AtaRequest via) {
-  Directory& directory = via == AtaRequest::ReadLogExt ? extendedDirectory_ : smartDirectory_;
+  DirectoryRead& directory = via == AtaRequest::ReadLogExt ? extendedDirectory_ : smartDirectory_;
   if (!directory.Read) {
     directory.Read = true;
     LogRead read = Send(kDirectoryAddress, via, 0, 1);
-    if (read.Succeeded()) directory.Page = std::move(read.Pages);
+    if (read.Succeeded()) {
+      directory.Page = std::move(read.Pages);
+    } else {
+      directory.Failure = read.Failure;
+    }
   }
   return directory.Page;
+}
+
+std::optional<std::string> LogReader::ExtendedRefusal(bool& driveLacks) {
+  driveLacks = !generalPurpose_;
+  if (driveLacks) return std::string("the drive has no General Purpose logging");
+  return drive_.Refusal(platform::ReadLogExtCommand(kDirectoryAddress, 0, 1));
+}
+
+LogRead LogReader::Directory(bool extended) {
+  LogRead read;
+  read.Address = kDirectoryAddress;
+  read.Via = extended ? AtaRequest::ReadLogExt : AtaRequest::SmartReadLog;
+  bool driveLacks = false;
+  if (extended) {
+    if (std::optional<std::string> why = ExtendedRefusal(driveLacks)) {
+      if (driveLacks) {
+        read.Listed = false;
+      } else {
+        read.Failure = NotSent(read.Via, *why);
+      }
+      return read;
+    }
+  }
+  const std::optional<std::vector<std::uint8_t>>& page = DirectoryOf(read.Via);
+  if (page) {
+    read.Pages = *page;
+  } else {
+    const DirectoryRead& directory = extended ? extendedDirectory_ : smartDirectory_;
+    read.Failure = directory.Failure ? directory.Failure : FailureOf(read.Via, DeviceError::IoDevice);
+  }
+  return read;
 }
 
 std::optional<std::uint16_t> LogReader::PageCount(std::uint8_t address) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,12 @@ struct LogRequest {
   std::uint16_t Pages = 1;
 };
 
+class LogReader;
+
+// Reads a caller adds while the drive is open, after the logs asked for: the drive's logs through
+// `reader`, named commands through `drive`, their answers kept in `reading`.
+using FurtherReads = std::function<void(LogReader& reader, OpenDrive& drive, AtaReading& reading)>;
+
 // Reads the drive `entry` names: IDENTIFY, RETURN STATUS (ENABLE OPERATIONS and the status again
 // when it goes unanswered), READ DATA, READ THRESHOLDS, READ LOG when the drive logs errors, and
 // then the `logs` asked for, in that order, through a LogReader (see LogReader.h).
@@ -31,7 +38,7 @@ struct LogRequest {
 // With a policy other than never, CHECK POWER MODE goes first, before any other command to the
 // drive, and a drive in a mode the policy leaves alone gets nothing more (Skipped).
 AtaReading ReadAtaDrive(DriveSet& set, const DriveEntry& entry, PowerPolicy policy = PowerPolicy::Never,
-                        std::span<const LogRequest> logs = {});
+                        std::span<const LogRequest> logs = {}, const FurtherReads& further = {});
 
 // The power mode of an open drive from CHECK POWER MODE: the count register's 00h standby (40h:
 // spun down with its NV cache on), 80h idle, FFh or 41h active; no answer, sleep.

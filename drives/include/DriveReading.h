@@ -80,6 +80,8 @@ struct AtaReading {
   std::optional<platform::AtaSector> Thresholds;  // absent when the drive refused them
   std::optional<platform::AtaSector> ErrorLog;    // absent without error logging, or refused
   std::vector<LogRead> Logs;  // the further logs the read was asked for, in the order asked
+  // The answers of SCT Error Recovery Control gets (read timer, then write timer) when asked.
+  std::vector<platform::AtaReply> ErcAnswers;
   std::optional<ReadFailure> Failure;
 
   bool Succeeded() const { return !Failure.has_value() && !Skipped; }

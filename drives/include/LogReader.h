@@ -27,10 +27,18 @@ class LogReader {
   // directory could not be read.
   std::optional<std::uint16_t> PageCount(std::uint8_t address);
 
+  // The directory as read on either route (READ LOG EXT's when `extended`), read now if it was not
+  // yet; nothing is sent for the General Purpose one on a drive or device without READ LOG EXT.
+  LogRead Directory(bool extended);
+  // Why the logs only READ LOG EXT reads cannot be read here: the drive has no General Purpose
+  // logging (`driveLacks` set), or the device does not carry the command (the gate's reason).
+  std::optional<std::string> ExtendedRefusal(bool& driveLacks);
+
  private:
-  struct Directory {
+  struct DirectoryRead {
     bool Read = false;
     std::optional<std::vector<std::uint8_t>> Page;
+    std::optional<ReadFailure> Failure;
   };
   AtaRequest RouteOf(std::uint8_t address, std::string& refused);
   const std::optional<std::vector<std::uint8_t>>& DirectoryOf(AtaRequest via);
@@ -38,8 +46,8 @@ class LogReader {
 
   OpenDrive& drive_;
   bool generalPurpose_;
-  Directory smartDirectory_;
-  Directory extendedDirectory_;
+  DirectoryRead smartDirectory_;
+  DirectoryRead extendedDirectory_;
 };
 
 }  // namespace ovix::drives

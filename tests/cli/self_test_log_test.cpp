@@ -183,8 +183,14 @@ TEST(ShowAll, PlainShowSendsNothingMoreAndADriveWithoutLogsSaysSo) {
   EXPECT_EQ(plain.Out.find("self-test log"), std::string::npos);
   ASSERT_GT(sentAll.size(), sent.size());
   EXPECT_EQ(std::vector<std::string>(sentAll.begin(), sentAll.begin() + static_cast<std::ptrdiff_t>(sent.size())), sent);
+  // The directories, the self-test logs, SCT status, the history table's request and read, the two
+  // ERC gets, device statistics' list and five pages, the Phy event counters; no 03h or 09h, which
+  // the directory and the SMART data say the drive does not keep.
   EXPECT_EQ(std::vector<std::string>(sentAll.begin() + static_cast<std::ptrdiff_t>(sent.size()), sentAll.end()),
-            (std::vector<std::string>{"SMART READ LOG", "SMART READ LOG", "READ LOG EXT", "READ LOG EXT"}));
+            (std::vector<std::string>{"SMART READ LOG", "READ LOG EXT", "SMART READ LOG", "READ LOG EXT", "SMART READ LOG",
+                                      "SMART WRITE LOG", "SMART READ LOG", "SMART WRITE LOG", "SMART WRITE LOG",
+                                      "READ LOG EXT", "READ LOG EXT", "READ LOG EXT", "READ LOG EXT", "READ LOG EXT",
+                                      "READ LOG EXT", "READ LOG EXT"}));
 
   ovix::testing::TempDir folder;
   ovix::testing::WriteFileBytes(folder.File("0.json"), R"({"model": "M", "serial": "S", "firmware": "F"})");
@@ -193,6 +199,15 @@ TEST(ShowAll, PlainShowSendsNothingMoreAndADriveWithoutLogsSaysSo) {
                          "(error register 0x04)\n\nExtended self-test log (log 07h): not supported by the drive\n"),
             std::string::npos)
       << old.Out;
+  // Every further log in one line of its own.
+  for (const char* line : {"\nSMART log directory (log 00h): the drive does not keep it (SMART READ LOG: the drive "
+                           "aborted the command (error register 0x04))\n",
+                           "\nGeneral Purpose log directory (log 00h): the drive does not keep it\n",
+                           "\nExtended comprehensive error log (log 03h): the drive does not keep it\n",
+                           "\nSCT status (log E0h): the drive does not keep it\n",
+                           "\nSATA Phy event counters (log 11h): the drive does not keep it\n"}) {
+    EXPECT_NE(old.Out.find(line), std::string::npos) << line << old.Out;
+  }
   const ToolRun oldJson = RunOvixSmart({"--drives", folder.Path(), "show", "--all", "--json"});
   EXPECT_EQ(nlohmann::json::parse(oldJson.Out).at("ata_smart_self_test_log"), nlohmann::json::object());
 }
