@@ -68,16 +68,7 @@ TEST_P(CommandCounts, ShowAllSendsNoMoreThanSmartctlAndPlainShowWhatASimulatedDr
   const ProgramRun simulated = machine.Run(OVIX_CLI_TOOL, {"--drives", folder.string(), "-d", "0", "show", "--trace"});
   std::filesystem::remove_all(folder);
   machine.TakeLog();
-  std::vector<std::string> realTrace = TracedCommands(show.err);
-  std::vector<std::string> simulatedTrace = TracedCommands(simulated.err);
-  // Only the drives of the system are first asked, with CHECK POWER MODE, whether they may be
-  // opened at all.
-  const auto accessProbe = [](const std::string& line) { return line.starts_with("CHECK POWER MODE"); };
-  EXPECT_EQ(static_cast<std::size_t>(std::count_if(realTrace.begin(), realTrace.end(), accessProbe)),
-            static_cast<std::size_t>(std::count_if(simulatedTrace.begin(), simulatedTrace.end(), accessProbe)) + 1);
-  std::erase_if(realTrace, accessProbe);
-  std::erase_if(simulatedTrace, accessProbe);
-  EXPECT_EQ(realTrace, simulatedTrace);
+  EXPECT_EQ(TracedCommands(show.err), TracedCommands(simulated.err));
   EXPECT_EQ(showSent.size(), TracedCommands(show.err).size()) << show.err;
 }
 

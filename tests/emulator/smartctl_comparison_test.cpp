@@ -15,10 +15,12 @@ namespace {
 
 using nlohmann::json;
 
-// smartctl's path (alternatives separated by '|', the first that holds a value counts) and ours.
+// smartctl's path and ours; smartctl leaves some values out when they are zero (the remaining
+// percent of a finished test, the error counts of an empty log).
 struct PathPair {
   const char* theirs;
   const char* ours;
+  const char* absentMeans = nullptr;  // the JSON value smartctl's silence stands for
 };
 
 constexpr PathPair kPathPairs[] = {
@@ -32,7 +34,7 @@ constexpr PathPair kPathPairs[] = {
     {"ata_smart_data.capabilities.self_tests_supported", "selftest_support.short_extended"},
     {"ata_smart_data.capabilities.conveyance_self_test_supported", "selftest_support.conveyance"},
     {"ata_smart_data.capabilities.selective_self_test_supported", "selftest_support.selective"},
-    {"ata_smart_error_log.summary.count|ata_smart_error_log.extended.count", "error_count"},
+    {"ata_smart_error_log.summary.count", "error_count"},
     {"ata_smart_attributes.revision", "revision"},
     {"ata_smart_attributes.table[id].value", "attributes[id].value"},
     {"ata_smart_attributes.table[id].worst", "attributes[id].worst"},
@@ -41,37 +43,28 @@ constexpr PathPair kPathPairs[] = {
     {"ata_smart_attributes.table[id].flags.prefailure", "attributes[id].pre_fail"},
     {"ata_smart_self_test_log.standard.revision", "ata_smart_self_test_log.standard.revision"},
     {"ata_smart_self_test_log.standard.count", "ata_smart_self_test_log.standard.count"},
-    {"ata_smart_self_test_log.standard.error_count_total", "ata_smart_self_test_log.standard.error_count_total"},
-    {"ata_smart_self_test_log.standard.error_count_outdated", "ata_smart_self_test_log.standard.error_count_outdated"},
+    {"ata_smart_self_test_log.standard.error_count_total", "ata_smart_self_test_log.standard.error_count_total", "0"},
+    {"ata_smart_self_test_log.standard.error_count_outdated", "ata_smart_self_test_log.standard.error_count_outdated", "0"},
     {"ata_smart_self_test_log.standard.table[#].type.value", "ata_smart_self_test_log.standard.table[#].type.value"},
     {"ata_smart_self_test_log.standard.table[#].status.value", "ata_smart_self_test_log.standard.table[#].status.value"},
     {"ata_smart_self_test_log.standard.table[#].status.remaining_percent",
-     "ata_smart_self_test_log.standard.table[#].status.remaining_percent"},
+     "ata_smart_self_test_log.standard.table[#].status.remaining_percent", "0"},
     {"ata_smart_self_test_log.standard.table[#].status.passed", "ata_smart_self_test_log.standard.table[#].status.passed"},
     {"ata_smart_self_test_log.standard.table[#].lifetime_hours", "ata_smart_self_test_log.standard.table[#].lifetime_hours"},
     {"ata_smart_self_test_log.standard.table[#].lba", "ata_smart_self_test_log.standard.table[#].lba"},
     {"ata_smart_self_test_log.extended.revision", "ata_smart_self_test_log.extended.revision"},
     {"ata_smart_self_test_log.extended.sectors", "ata_smart_self_test_log.extended.sectors"},
     {"ata_smart_self_test_log.extended.count", "ata_smart_self_test_log.extended.count"},
-    {"ata_smart_self_test_log.extended.error_count_total", "ata_smart_self_test_log.extended.error_count_total"},
-    {"ata_smart_self_test_log.extended.error_count_outdated", "ata_smart_self_test_log.extended.error_count_outdated"},
+    {"ata_smart_self_test_log.extended.error_count_total", "ata_smart_self_test_log.extended.error_count_total", "0"},
+    {"ata_smart_self_test_log.extended.error_count_outdated", "ata_smart_self_test_log.extended.error_count_outdated", "0"},
     {"ata_smart_self_test_log.extended.table[#].type.value", "ata_smart_self_test_log.extended.table[#].type.value"},
     {"ata_smart_self_test_log.extended.table[#].status.value", "ata_smart_self_test_log.extended.table[#].status.value"},
     {"ata_smart_self_test_log.extended.table[#].status.remaining_percent",
-     "ata_smart_self_test_log.extended.table[#].status.remaining_percent"},
+     "ata_smart_self_test_log.extended.table[#].status.remaining_percent", "0"},
     {"ata_smart_self_test_log.extended.table[#].status.passed", "ata_smart_self_test_log.extended.table[#].status.passed"},
     {"ata_smart_self_test_log.extended.table[#].lifetime_hours", "ata_smart_self_test_log.extended.table[#].lifetime_hours"},
     {"ata_smart_self_test_log.extended.table[#].lba", "ata_smart_self_test_log.extended.table[#].lba"},
 };
-
-Picked PickFirst(const json& document, std::string_view alternatives) {
-  while (true) {
-    const std::size_t bar = alternatives.find('|');
-    Picked picked = Pick(document, alternatives.substr(0, bar));
-    if (!picked.empty() || bar == std::string_view::npos) return picked;
-    alternatives = alternatives.substr(bar + 1);
-  }
-}
 
 // Numbers compare as numbers (smartctl and we may print one as unsigned, the other as signed).
 bool SameValue(const json& a, const json& b) {
@@ -84,16 +77,17 @@ bool SameValue(const json& a, const json& b) {
 testing::AssertionResult CompareDocuments(const json& theirs, const json& ours, std::size_t& compared) {
   for (const PathPair& pair : kPathPairs) {
     const Picked ourValues = Pick(ours, pair.ours);
-    const Picked theirValues = PickFirst(theirs, pair.theirs);
+    const Picked theirValues = Pick(theirs, pair.theirs);
     for (const auto& [keys, value] : ourValues) {
       const auto match = std::find_if(theirValues.begin(), theirValues.end(), [&](const auto& v) { return v.first == keys; });
-      if (match == theirValues.end()) {
+      if (match == theirValues.end() && pair.absentMeans == nullptr) {
         return testing::AssertionFailure() << pair.ours << keys << " = " << value.dump() << " has no counterpart at "
                                            << pair.theirs << keys << " in smartctl's output";
       }
-      if (!SameValue(match->second, value)) {
+      const json their = match != theirValues.end() ? match->second : json::parse(pair.absentMeans);
+      if (!SameValue(their, value)) {
         return testing::AssertionFailure() << pair.ours << keys << " = " << value.dump() << ", smartctl's "
-                                           << pair.theirs << keys << " = " << match->second.dump();
+                                           << pair.theirs << keys << " = " << their.dump();
       }
       ++compared;
     }
@@ -109,8 +103,9 @@ TEST_P(SmartctlComparison, EveryDecodedValueEqualsSmartctls) {
   const EmulatedProfile& profile = GetParam();
   EmulatedMachine machine({profile});
   const std::string device = EmulatedMachine::Device(0);
-  const ProgramRun smartctl =
-      machine.Run(OVIX_SMARTCTL, {"-d", profile.bridge == "sat12" ? "sat,12" : "sat", "-x", "-j", device});
+  // -x reads the extended logs in place of the summary error log and the SMART self-test log where
+  // the drive has them; both are asked for as well, since we show them.
+  const ProgramRun smartctl = machine.Run(OVIX_SMARTCTL, {"-d", "sat", "-x", "-l", "error", "-l", "selftest", "-j", device});
   // Bits 0 and 1 of smartctl's status: the command line or the device open failed.
   ASSERT_EQ(smartctl.exitStatus & 3, 0) << smartctl.out << smartctl.err;
   const json theirs = json::parse(smartctl.out);
