@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+
+#include <nlohmann/json.hpp>
 
 #include "EmulatorHarness.h"
 
@@ -89,6 +92,26 @@ const EmulatedProfile& ProfileNamed(const std::string& name) {
     if (profile.name == name) return profile;
   }
   throw std::runtime_error("no emulated profile " + name);
+}
+
+// Discovery names every disk from sysfs (the kernel's copy of IDENTIFY) without waking any.
+TEST(List, NamesEveryEmulatedDiskFromSysfs) {
+  const std::vector<EmulatedProfile> profiles = EmulatedProfiles();
+  EmulatedMachine machine(profiles);
+  const ProgramRun list = machine.Run(OVIX_CLI_TOOL, {"list", "--json"});
+  ASSERT_EQ(list.exitStatus, 0) << list.err;
+  const nlohmann::json drives = nlohmann::json::parse(list.out);
+  ASSERT_EQ(drives.size(), profiles.size()) << list.out;
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    const nlohmann::json recipe = nlohmann::json::parse(std::ifstream(std::string(OVIX_EMULATOR_RECIPES) + "/" +
+                                                                      profiles[i].name + ".json"));
+    EXPECT_EQ(drives[i]["os_device"], std::string("/dev/sd") + static_cast<char>('a' + i));
+    EXPECT_EQ(drives[i]["model"], recipe["profile"]["model"]);
+    EXPECT_EQ(drives[i]["serial"], recipe["profile"]["serial"]);
+  }
+  const std::vector<std::string> log = machine.TakeLog();
+  EXPECT_EQ(CountContaining(log, "wake-up"), 0u) << Joined(log);
+  EXPECT_EQ(CountContaining(log, " ata "), CountContaining(log, "cmd=E5")) << Joined(log);
 }
 
 TEST(PowerMode, ShowAllUnderStandbyPolicyKeepsASleepingDiskAsleep) {
