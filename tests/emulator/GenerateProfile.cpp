@@ -80,6 +80,8 @@ json Generate(const json& recipe) {
   if (profile.contains("logs") || profile.contains("identify_sector")) {
     throw std::runtime_error("the recipe's profile leaves logs and identify_sector to the generator");
   }
+  // A drive keeps a summary error log of version 1 even when it has logged no error.
+  if (!profile.contains("error_log") && !profile.contains("error_log_sector")) profile["error_log"] = {{"version", 1}};
   ovix::platform::ProfileDrive drive = ovix::platform::ParseProfile(profile.dump());
   auto* image = std::get_if<ovix::platform::DriveImage>(&drive);
   if (image == nullptr) throw std::runtime_error("an emulated disk is an ATA drive");
