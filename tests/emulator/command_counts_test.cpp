@@ -3,6 +3,8 @@
 // disk read under --power-mode standby stays asleep.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,8 +67,9 @@ TEST_P(CommandCounts, ShowAllSendsNoMoreThanSmartctlAndPlainShowWhatASimulatedDr
 
   // The same read of the same profile as a simulated drive: the same commands, in the same order,
   // and each traced command is one the disk received.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ovixemu-simulated-" + profile.name);
-  std::filesystem::create_directories(folder);
+  char pattern[] = "/tmp/ovixemu-simulated-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
   std::filesystem::copy_file(profile.path, folder / "drive.json", std::filesystem::copy_options::overwrite_existing);
   const ProgramRun simulated = machine.Run(OVIX_CLI_TOOL, {"--drives", folder.string(), "-d", "0", "show", "--trace"});
   std::filesystem::remove_all(folder);
