@@ -250,7 +250,10 @@ class SgDriveBackend final : public DeviceBackend {
     if (fd < 0) return {ErrorFromErrno(errno), 0};
     if (probeIds) bridge = Probe(KernelName(path), fd, *probeIds);
     if (bridge->family == BridgeFamily::Jmicron && !bridge->jmicronPort) {
+      // Asked once per disk: the answer holds while the disk stays where it is.
       bridge->jmicronPort = AskJmicronPort(settings_.sgIo, fd, *bridge);
+      std::lock_guard lock(routeMutex_);
+      if (bridge->jmicronPort) routes_[KernelName(path)].type = bridge;
     }
     return Remember(std::make_shared<DiskFile>(fd, bridge));
   }

@@ -130,6 +130,28 @@ TEST_F(UsbBridges, ABridgeThatPassesNothingIsProbedOnceAndNamedInListAndShow) {
   EXPECT_EQ(BridgeFactsOf(drives->Set(), dev_.File("sdb"))->Transport.typeOrigin, "probe, remembered");
 }
 
+TEST_F(UsbBridges, MetricsNameTheBridgeAndGoOnWithTheOtherDrives) {
+  std::unique_ptr<ToolDrives> drives = Run();
+  Options options = options_;
+  options.Command = "metrics";
+  drives->SetPolicy(PolicyFor(options));
+  std::ostringstream out;
+  std::ostringstream err;
+  RequestTrace trace(false, err);
+  CommandContext context{options, *drives, out, err, trace};
+  // The scripted ATA disk answers nothing useful either, so the run ends without a reading; what
+  // matters is that each drive is named once, the bridge's in one line, and the other is asked.
+  EXPECT_THROW(RunMetrics(context), CliError);
+  const std::string bridgeLine = "ovixsmart: drive 1 (" + dev_.File("sdb") +
+                                 ") cannot be read: the USB bridge 46f4:0001 passes no ATA commands (probe)\n";
+  const std::size_t at = err.str().find(bridgeLine);
+  EXPECT_NE(at, std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find(bridgeLine, at + 1), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("ovixsmart: drive 0 "), std::string::npos) << err.str();
+  EXPECT_GT(sent_["sda"].size(), 0u);
+  EXPECT_EQ(sent_["sdb"].size(), 2u) << "the probe only";
+}
+
 TEST_F(UsbBridges, DeviceTypeOverridesTheMemoryAndSaysWhatTheTypeLoses) {
   ASSERT_TRUE(RememberBridge(BridgeMemoryPath(options_), "46f4:0001:0000", "none"));
   options_.DeviceType = "sat,12";

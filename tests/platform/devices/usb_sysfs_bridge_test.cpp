@@ -188,9 +188,23 @@ TEST_F(UsbBackend, CommandsGoThroughTheDecidedTypeAndItsCarriage) {
   EXPECT_EQ(sent_[1][0], 0xDF);
   EXPECT_EQ(sent_[1][10], 0xA0) << "port 0";
   const DriveTransport transport = backend->Transport(dev_.File("sdb"));
-  EXPECT_EQ(transport.type, "jmicron");
+  EXPECT_EQ(transport.type, "jmicron,0") << "the port the bridge named";
   EXPECT_EQ(transport.typeOrigin, "test");
   backend->Close(opened.device);
+  // The port is known from then on.
+  const DeviceOpenResult again = backend->OpenAta(dev_.File("sdb"));
+  EXPECT_EQ(sent_.size(), 2u);
+  backend->Close(again.device);
+  // A bridge that names no single port leaves the disk unread, and the user to name the port.
+  sent_.clear();
+  portAnswer_ = 0x44;
+  const std::unique_ptr<DeviceBackend> ambiguous = Make();
+  ambiguous->SetBridgeTypePolicy(Policy("jmicron"));
+  const DeviceOpenResult both = ambiguous->OpenAta(dev_.File("sdb"));
+  const AtaReply refused = ambiguous->Execute(both.device, IdentifyCommand());
+  EXPECT_EQ(refused.error, DeviceError::InvalidFunction);
+  EXPECT_EQ(sent_.size(), 1u) << "only the port question";
+  ambiguous->Close(both.device);
 }
 
 TEST_F(UsbBackend, AnUnknownBridgeIsProbedWithIdentifyThroughSixteenThenTwelve) {
