@@ -19,6 +19,7 @@
 #include "OvixSmartVersion.h"
 #include "SelfTestSchedule.h"
 #include "StateStore.h"
+#include "UsbBridgeType.h"
 #ifdef OVIX_WITH_HISTORY
 #include "HistoryQuery.h"
 #endif
@@ -338,6 +339,11 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv, bool outIsTer
                                      "as caution; without it nothing is marked")
                           ->check(CLI::Range(0, 255));
   app.add_flag("--trace", options.Trace, "Print every command sent to a drive on standard error");
+  app.add_option("--device-type", options.DeviceType,
+                 "How commands reach a disk behind a USB bridge: sat, sat,12, jmicron[,p][,x][,0|1], "
+                 "cypress[,0xNN], sunplus, prolific or none (default: the drive database's type, else a probe)")
+      ->check(CLI::Validator(
+          [](std::string& text) { return platform::ParseBridgeType(text).error; }, "", "device type"));
   app.add_option("--drivedb", options.DriveDatabaseFile,
                  "Read the drive database (smartmontools' drivedb.h) from FILE instead of looking for it");
 

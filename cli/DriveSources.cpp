@@ -10,6 +10,7 @@
 #include "ExecutablePath.h"
 #include "ExitCodes.h"
 #include "OvixSmartHost.h"
+#include "UsbBridgePolicy.h"
 
 namespace ovix::cli {
 
@@ -60,6 +61,7 @@ std::shared_ptr<drives::DriveSet> OpenDriveSet(const std::string& folder) {
   } catch (const std::runtime_error& error) {
     throw CliError(kExitNoDrive, error.what());
   }
+  if (folder.empty()) ApplyBridgeOptions(set->Backend());
   // The component, which the tool uses for the last-values files, reads the same drives.
   OvixUseDriveSet(set);
   return set;

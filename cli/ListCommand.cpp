@@ -9,6 +9,7 @@
 #include "DriveText.h"
 #include "JsonOutput.h"
 #include "TextTable.h"
+#include "UsbBridgeFacts.h"
 
 namespace ovix::cli {
 
@@ -28,6 +29,9 @@ int RunList(CommandContext& context) {
       entry["model"] = ToUtf8(drive.Model);
       entry["serial"] = ToUtf8(drive.Serial);
       entry["firmware"] = ToUtf8(drive.Firmware);
+      if (const std::optional<BridgeFacts> bridge = BridgeFactsOf(found.Set(), drive.Id)) {
+        entry["usb_bridge"] = BridgeJson(*bridge);
+      }
       drives.push_back(entry);
     }
     for (const nvme::NvmeDrive& drive : found.NvmeDrives()) {
@@ -60,23 +64,36 @@ int RunList(CommandContext& context) {
     anyOsDevice |= !osDevices.back().empty();
   }
   for (const nvme::NvmeDrive& drive : found.NvmeDrives()) anyOsDevice |= !drive.OsName.empty();
+  // The bridge and its type beside the drives behind USB; the column only where there is one.
+  std::vector<std::string> bridges;
+  bool anyBridge = false;
+  for (int number = 0; number < found.DriveCount(); ++number) {
+    const std::optional<BridgeFacts> bridge = BridgeFactsOf(found.Set(), found.Entry(number).Id);
+    bridges.push_back(bridge ? BridgeListText(bridge->Transport) : std::string());
+    anyBridge |= bridge.has_value();
+  }
   using Align = TextTable::Align;
-  TextTable table(anyOsDevice ? std::vector<Align>{Align::Right, Align::Left, Align::Left, Align::Left, Align::Left}
-                              : std::vector<Align>{Align::Right, Align::Left, Align::Left, Align::Left});
+  std::vector<Align> aligns = {Align::Right, Align::Left, Align::Left, Align::Left};
+  if (anyOsDevice) aligns.push_back(Align::Left);
+  if (anyBridge) aligns.push_back(Align::Left);
+  TextTable table(aligns);
   std::vector<std::string> header = {"Drive", "Model", "Serial", "Firmware"};
   if (anyOsDevice) header.insert(header.begin() + 1, "Device");
+  if (anyBridge) header.push_back("Bridge");
   table.AddRow(header);
   for (int number = 0; number < found.DriveCount(); ++number) {
     const drives::DriveEntry& drive = found.Entry(number);
     std::vector<std::string> row = {std::to_string(number), ForDisplay(drive.Model), ForDisplay(drive.Serial),
                                     ForDisplay(drive.Firmware)};
     if (anyOsDevice) row.insert(row.begin() + 1, ForDisplayOsText(osDevices[number]));
+    if (anyBridge) row.push_back(bridges[number]);
     table.AddRow(row);
   }
   for (const nvme::NvmeDrive& drive : found.NvmeDrives()) {
     std::vector<std::string> row = {drive.Name, ForDisplay(drive.Model), ForDisplay(drive.Serial),
                                     ForDisplay(drive.Firmware)};
     if (anyOsDevice) row.insert(row.begin() + 1, drive.OsName.empty() ? "" : ForDisplayOsText(drive.OsName));
+    if (anyBridge) row.push_back("");
     table.AddRow(row);
   }
   table.Print(context.out);

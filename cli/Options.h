@@ -26,6 +26,9 @@ struct Options {
   // metrics, never for the commands a person types once
   std::optional<drives::PowerPolicy> PowerPolicy;
   std::optional<std::string> DriveDatabaseFile;  // --drivedb; absent: looked for (see ToolDriveDatabase.h)
+  // --device-type: how commands reach a disk behind a USB bridge ("sat,12"); absent: the drive
+  // database's type, else what a probe finds
+  std::optional<std::string> DeviceType;
 
   std::string Command;
   bool Json = false;

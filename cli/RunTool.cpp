@@ -9,6 +9,7 @@
 #include "JsonOutput.h"
 #include "SysUtils.h"
 #include "ToolDriveDatabase.h"
+#include "UsbBridgePolicy.h"
 #include "WatchCommand.h"
 #ifdef OVIX_WITH_HISTORY
 #include "HistoryCommands.h"
@@ -60,6 +61,7 @@ int RunTool(const Options& options, std::ostream& out, std::ostream& err, bool o
   std::string failure;  // as shown on a terminal
   try {
     ChooseDriveDatabase(options.DriveDatabaseFile, &err);
+    UseBridgeOptions(options);
     if (options.Command == "watch") {
       // watch chooses and reloads its drive set itself, and discovers the drives every round.
       status = RunWatch(options, err);

@@ -16,6 +16,7 @@
 #include "JsonOutput.h"
 #include "NvmeCommands.h"
 #include "TextTable.h"
+#include "UsbBridgeFacts.h"
 #ifdef OVIX_WITH_HISTORY
 #include <ctime>
 
@@ -139,7 +140,7 @@ Growth GrowthOf(const Options& options, const DriveSnapshot& s) {
   return growth;
 }
 
-void PrintText(const DriveSnapshot& s, std::ostream& out, const Growth& growth) {
+void PrintText(const DriveSnapshot& s, std::ostream& out, const Growth& growth, const std::optional<BridgeFacts>& bridge) {
   using Align = TextTable::Align;
   TextTable facts({Align::Left, Align::Left});
   AddIdentity(facts, s.Number, s.OsDevice, s.Model, s.Serial, s.Firmware, s.Power);
@@ -153,6 +154,7 @@ void PrintText(const DriveSnapshot& s, std::ostream& out, const Growth& growth) 
   facts.AddRow({"SMART status:", StatusText(s)});
   facts.AddRow({"Warning limit:", s.WarningLimit ? std::to_string(*s.WarningLimit) : "none"});
   facts.Print(out);
+  PrintBridgeFacts(bridge, out);
   PrintDatabaseWarning(s, out);
   out << '\n';
 
@@ -251,7 +253,7 @@ Json IdentityJson(int number, const std::string& osDevice, const std::string& mo
 
 // `asked`: show --all, which adds the self-test logs.
 void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerminal, bool asked,
-                       const Growth& growth) {
+                       const Growth& growth, const std::optional<BridgeFacts>& bridge) {
   Json attributes = Json::array();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const AttributeRow& row = s.Slots[slot];
@@ -292,6 +294,7 @@ void PrintJsonDocument(const DriveSnapshot& s, std::ostream& out, bool outIsTerm
       {"health", HealthJson(s.Health)},
       {"attributes", attributes},
   });
+  if (bridge) drive["usb_bridge"] = BridgeJson(*bridge);
   if (asked) {
     drive["ata_smart_self_test_log"] = SelfTestLogJson(s.SelfTestLogs);
     AddAtaLogsJson(s.Logs, drive);
@@ -332,10 +335,11 @@ int RunShow(CommandContext& context) {
   if (!read.Tests) throw CliError(kExitNoDrive, drives.DescribeReadFailure(read));
   const DriveSnapshot snapshot = TakeSnapshot(drives, read);
   const Growth growth = GrowthOf(context.options, snapshot);
+  const std::optional<BridgeFacts> bridge = BridgeFactsOf(drives.Set(), drives.Entry(read.Number).Id);
   if (context.options.Json) {
-    PrintJsonDocument(snapshot, context.out, context.outIsTerminal, context.options.All, growth);
+    PrintJsonDocument(snapshot, context.out, context.outIsTerminal, context.options.All, growth, bridge);
   } else {
-    PrintText(snapshot, context.out, growth);
+    PrintText(snapshot, context.out, growth, bridge);
   }
   // An acknowledged caution is known: all is well until a counter grows.
   return growth.Acknowledged ? kExitOk : ExitCodeFor(snapshot.Health.Level);

@@ -11,6 +11,7 @@
 #include "DriveHealth.h"
 #include "DriveSources.h"
 #include "OvixSmartCore.h"
+#include "UsbBridgeFacts.h"
 
 namespace ovix::cli {
 
@@ -63,9 +64,11 @@ void ToolDrives::Discover() {
   ata_ = drives::DiscoverAtaDrives(*set_);
   // A disk that takes no SMART request (a USB disk, a virtual one) is no ATA drive to read; one
   // refused to us stays, so that the run can say why (AtaAccessDenied).
-  std::erase_if(ata_, [](const drives::DriveEntry& entry) {
+  // A disk behind a USB bridge stays whatever its bridge passes, so that list names the bridge and
+  // a read says what it passes.
+  std::erase_if(ata_, [this](const drives::DriveEntry& entry) {
     return entry.DiscoveryError != platform::DeviceError::None &&
-           entry.DiscoveryError != platform::DeviceError::AccessDenied;
+           entry.DiscoveryError != platform::DeviceError::AccessDenied && !set_->Backend().Transport(entry.Id).usb;
   });
   // Drive numbers have always run from 0 to 255.
   if (ata_.size() > kNumberedDrives) ata_.resize(kNumberedDrives);
@@ -102,6 +105,19 @@ void ToolDrives::ResolveDriveName(const std::string& name) {
     if (!drive.OsName.empty() && Resolved(drive.OsName) == wanted) {
       requestedNvme_ = drive.Index;
       return;
+    }
+  }
+  // A device path the user names is opened as the field's tools do, once it proves to be a device.
+  if (folder_.empty() && name.starts_with('/')) {
+    const std::string refusal = set_->Backend().AdoptDevice(name);
+    if (refusal.empty()) {
+      Discover();
+      for (std::size_t i = 0; i < ata_.size(); ++i) {
+        if (Resolved(ata_[i].OsDevice) == wanted) {
+          requestedAta_ = static_cast<int>(i);
+          return;
+        }
+      }
     }
   }
   throw CliError(kExitNoDrive, name + " is none of the drives found" +
@@ -213,6 +229,10 @@ std::optional<drives::ReadFailure> ToolDrives::StartSelfTest(int number, std::ui
 }
 
 std::string ToolDrives::DescribeReadFailure(const AtaDriveRead& read) const {
+  const drives::DriveEntry& entry = Entry(read.Number);
+  if (std::optional<std::string> bridge = DescribeBridgeFailure(read.Number, entry, set_->Backend().Transport(entry.Id))) {
+    return *bridge;
+  }
   return DescribeUnreadableDrive(read.Number, read.Reading.Failure.value_or(drives::ReadFailure{}));
 }
 

@@ -267,6 +267,10 @@ std::optional<std::string> Refusal(const AtaCommand& command, const AtaCarriage&
     return name + " writes to the drive; this device carries no data to the drive";
   }
   if (UsesDma(command.protocol) && !carriage.dma) return name + " needs DMA; this device carries PIO commands only";
+  const bool statusOnly = carriage.registers == RegisterReturn::SmartStatusOnly && request == AtaRequest::SmartStatus;
+  if (command.wantsRegisters && carriage.registers != RegisterReturn::All && !statusOnly) {
+    return name + " answers in the registers; this device returns none";
+  }
   return std::nullopt;
 }
 

@@ -2,38 +2,43 @@
 #include "SgDriveBackend.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 
 #include "AtaSectors.h"
-#include "SgAtaCommand.h"
-#include "SgCompletion.h"
+#include "SgBridgeCommands.h"
 #include "SysfsDiskList.h"
 #include "SysfsNvmeList.h"
+#include "SysfsUsbBridge.h"
+#include "UsbBridgeType.h"
 
 namespace ovix::platform {
 namespace {
 
-constexpr std::size_t kSenseCapacity = 64;
-
-// An open disk; closed when the last request still using it is done, so that closing a device
-// never pulls the file from under a request in flight on another thread.
+// An open disk, and the way its commands go: SAT as the settings say for a disk of the system's
+// ATA layer, or its bridge's type for a USB disk. Closed when the last request still using it is
+// done, so that closing a device never pulls the file from under a request on another thread.
 class DiskFile {
  public:
-  explicit DiskFile(int fd) : fd_(fd) {}
+  DiskFile(int fd, std::optional<BridgeType> bridge) : fd_(fd), bridge_(std::move(bridge)) {}
   ~DiskFile() { ::close(fd_); }
   DiskFile(const DiskFile&) = delete;
   DiskFile& operator=(const DiskFile&) = delete;
   int Fd() const { return fd_; }
+  const std::optional<BridgeType>& Bridge() const { return bridge_; }
 
  private:
   int fd_;
+  std::optional<BridgeType> bridge_;
 };
 
 AtaReply Failed(DeviceError error) {
@@ -42,6 +47,19 @@ AtaReply Failed(DeviceError error) {
   return reply;
 }
 
+// The kernel name behind a device path of ours ("/dev/sdb" -> "sdb").
+std::string KernelName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What is known of one USB disk's bridge in this process.
+struct BridgeRoute {
+  UsbBridgeLookup lookup;
+  std::optional<BridgeType> type;  // absent until decided or probed
+  std::string origin;
+};
+
 class SgDriveBackend final : public DeviceBackend {
  public:
   explicit SgDriveBackend(SgDriveSettings settings) : settings_(std::move(settings)) {}
@@ -49,17 +67,17 @@ class SgDriveBackend final : public DeviceBackend {
   // Read-only and non-blocking: a disk opened for writing spins up when it is closed, and SG_IO
   // needs no more than read access once CAP_SYS_RAWIO is held.
   DeviceOpenResult Open(std::size_t drive) override {
-    const std::vector<std::string> disks = ListAtaDisks(settings_.sysfsRoot);
+    const std::vector<std::string> disks = Disks();
     if (drive >= disks.size()) return {DeviceError::NotFound, 0};
-    return OpenDisk(settings_.devRoot + "/" + disks[drive]);
+    return OpenDisk(disks[drive]);
   }
 
   std::vector<AtaDriveEntry> ListAtaDrives() override {
     std::vector<AtaDriveEntry> entries;
-    for (const std::string& disk : ListAtaDisks(settings_.sysfsRoot)) {
-      const std::string device = settings_.devRoot + "/" + disk;
+    for (const std::string& device : Disks()) {
       AtaDriveEntry entry{device, device, false, {}, {}, {}};
       // What the kernel read from the disk at probe time names it without waking it.
+      const std::string disk = KernelName(device);
       if (const std::optional<AtaSector> identify = ReadKernelIdentify(settings_.sysfsRoot, disk)) {
         const IdentityTexts identity = IdentityOf(*identify);
         entry = AtaDriveEntry{device, device, true, identity.model, identity.serial, identity.firmware};
@@ -71,18 +89,49 @@ class SgDriveBackend final : public DeviceBackend {
 
   // Read from sysfs alone: the disk is neither opened nor asked.
   bool RuntimeSuspended(const std::string& id) override {
-    for (const std::string& disk : ListAtaDisks(settings_.sysfsRoot)) {
-      if (settings_.devRoot + "/" + disk == id) return IsRuntimeSuspended(settings_.sysfsRoot, disk);
+    for (const std::string& device : Disks()) {
+      if (device == id) return IsRuntimeSuspended(settings_.sysfsRoot, KernelName(device));
     }
     return false;
   }
 
-  // Only a disk the listing shows now is opened: an id is never a path of the caller's choosing.
+  // Only a disk the listing shows now, or one the user named, is opened: an id is never a path of
+  // a program's choosing.
   DeviceOpenResult OpenAta(const std::string& id) override {
-    for (const std::string& disk : ListAtaDisks(settings_.sysfsRoot)) {
-      if (settings_.devRoot + "/" + disk == id) return OpenDisk(id);
+    for (const std::string& device : Disks()) {
+      if (device == id) return OpenDisk(id);
     }
     return {DeviceError::NotFound, 0};
+  }
+
+  DriveTransport Transport(const std::string& id) override {
+    DriveTransport transport;
+    std::lock_guard lock(routeMutex_);
+    const BridgeRoute* route = RouteOf(KernelName(id), false);
+    if (route == nullptr) return transport;
+    transport.usb = true;
+    transport.ids = route->lookup.ids;
+    transport.idsProblem = route->lookup.problem;
+    if (route->type) transport.type = BridgeTypeName(*route->type);
+    transport.typeOrigin = route->origin;
+    return transport;
+  }
+
+  void SetBridgeTypePolicy(BridgeTypePolicy policy) override {
+    std::lock_guard lock(routeMutex_);
+    bridgePolicy_ = std::move(policy);
+  }
+
+  std::string AdoptDevice(const std::string& path) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return path + " cannot be opened: " + std::strerror(errno);
+    if (!S_ISBLK(info.st_mode) && !S_ISCHR(info.st_mode)) return path + " is no disk device";
+    std::error_code error;
+    const std::string canonical = std::filesystem::canonical(path, error).string();
+    std::lock_guard lock(routeMutex_);
+    const std::string adopted = error ? path : canonical;
+    if (std::find(adopted_.begin(), adopted_.end(), adopted) == adopted_.end()) adopted_.push_back(adopted);
+    return {};
   }
 
   // Only the lookup holds the lock: an SG_IO call may take a minute on a disk that spins up, and
@@ -90,13 +139,14 @@ class SgDriveBackend final : public DeviceBackend {
   AtaReply Execute(std::uint64_t device, const AtaCommand& command) override {
     const std::shared_ptr<DiskFile> disk = Find(device);
     if (!disk) return Failed(DeviceError::InvalidParameter);
-    const std::optional<PassThroughCommand> passThrough = BuildPassThroughCommand(command, settings_.passThrough);
-    if (!passThrough) return Failed(DeviceError::InvalidFunction);
-    return Send(disk->Fd(), *passThrough, command.data);
+    if (disk->Bridge()) return ExecuteThroughBridge(settings_.sgIo, disk->Fd(), command, *disk->Bridge());
+    return ExecuteThroughSat(settings_.sgIo, disk->Fd(), command, settings_.passThrough);
   }
 
-  // PASS-THROUGH (16) carries every command; (12) the 28-bit ones.
-  AtaCarriage Carriage(std::uint64_t /*device*/) override {
+  // PASS-THROUGH (16) carries every command; (12) the 28-bit ones; a bridge what its type does.
+  AtaCarriage Carriage(std::uint64_t device) override {
+    const std::shared_ptr<DiskFile> disk = Find(device);
+    if (disk && disk->Bridge()) return CarriageOf(*disk->Bridge());
     return settings_.passThrough == PassThroughSize::Sixteen ? kCarriesEverything : kCarries28BitOnly;
   }
 
@@ -112,7 +162,7 @@ class SgDriveBackend final : public DeviceBackend {
   DeviceOpenResult OpenNvme(std::size_t controller) override {
     const std::vector<NvmeControllerInfo> controllers = ListNvmeControllersInSysfs(settings_.sysfsRoot);
     if (controller >= controllers.size()) return {DeviceError::NotFound, 0};
-    return OpenPath(settings_.devRoot + "/" + controllers[controller].osName, O_RDONLY | O_CLOEXEC);
+    return OpenPath(settings_.devRoot + "/" + controllers[controller].osName, O_RDONLY | O_CLOEXEC, std::nullopt);
   }
 
   NvmeReply ExecuteNvme(std::uint64_t device, NvmeAdminRequest request) override {
@@ -136,12 +186,103 @@ class SgDriveBackend final : public DeviceBackend {
   }
 
  private:
-  DeviceOpenResult OpenDisk(const std::string& path) { return OpenPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+  // The listed disks' device paths: the system's ATA disks (and its USB disks once a bridge policy
+  // is set, so that hosts that set none see the drives they always saw), then the devices the
+  // user named.
+  std::vector<std::string> Disks() {
+    bool withUsb = false;
+    std::vector<std::string> adopted;
+    {
+      std::lock_guard lock(routeMutex_);
+      withUsb = bridgePolicy_.has_value();
+      adopted = adopted_;
+    }
+    std::vector<std::string> devices;
+    for (const std::string& disk : ListAtaDisks(settings_.sysfsRoot, withUsb)) {
+      devices.push_back(settings_.devRoot + "/" + disk);
+    }
+    for (const std::string& path : adopted) {
+      if (std::find(devices.begin(), devices.end(), path) == devices.end()) devices.push_back(path);
+    }
+    return devices;
+  }
 
-  DeviceOpenResult OpenPath(const std::string& path, int flags) {
+  // The route of a USB disk (nothing for any other), decided by the policy where it can be without
+  // a command. Called with routeMutex_ held.
+  BridgeRoute* RouteOf(const std::string& disk, bool decide) {
+    if (!bridgePolicy_) return nullptr;
+    auto found = routes_.find(disk);
+    if (found == routes_.end()) {
+      BridgeRoute route;
+      route.lookup = FindUsbBridge(settings_.sysfsRoot, disk);
+      if (!route.lookup.usb && route.lookup.problem.empty()) return nullptr;
+      found = routes_.emplace(disk, std::move(route)).first;
+    }
+    BridgeRoute& route = found->second;
+    if (decide && !route.type) {
+      if (!route.lookup.ids) {
+        route.type = NoBridgeType();
+      } else if (bridgePolicy_->decide) {
+        const BridgeTypeDecision decision = bridgePolicy_->decide(*route.lookup.ids);
+        const BridgeTypeParse parsed = ParseBridgeType(decision.type);
+        if (!decision.type.empty()) {
+          route.type = parsed.type.value_or(NoBridgeType());
+          route.origin = decision.origin;
+        }
+      }
+    }
+    return &route;
+  }
+
+  DeviceOpenResult OpenDisk(const std::string& path) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    std::optional<BridgeType> bridge;
+    std::optional<UsbBridgeIds> probeIds;
+    {
+      std::lock_guard lock(routeMutex_);
+      if (BridgeRoute* route = RouteOf(KernelName(path), true)) {
+        bridge = route->type;
+        if (!bridge) probeIds = route->lookup.ids;
+      }
+    }
+    if (!bridge && !probeIds) return OpenPath(path, flags, std::nullopt);
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) return {ErrorFromErrno(errno), 0};
-    auto file = std::make_shared<DiskFile>(fd);
+    if (probeIds) bridge = Probe(KernelName(path), fd, *probeIds);
+    if (bridge->family == BridgeFamily::Jmicron && !bridge->jmicronPort) {
+      // Asked once per disk: the answer holds while the disk stays where it is.
+      bridge->jmicronPort = AskJmicronPort(settings_.sgIo, fd, *bridge);
+      std::lock_guard lock(routeMutex_);
+      if (bridge->jmicronPort) routes_[KernelName(path)].type = bridge;
+    }
+    return Remember(std::make_shared<DiskFile>(fd, bridge));
+  }
+
+  // Asks an unknown bridge which ATA PASS-THROUGH it takes; a settled answer is kept (and told to
+  // the policy, which remembers it), an unsettled one leaves the disk unread this time.
+  BridgeType Probe(const std::string& disk, int fd, const UsbBridgeIds& ids) {
+    const std::optional<std::string> found = ProbeBridge(settings_.sgIo, fd);
+    const BridgeType type = found ? *ParseBridgeType(*found).type : NoBridgeType();
+    if (!found) return type;
+    BridgeTypePolicy policy;
+    {
+      std::lock_guard lock(routeMutex_);
+      BridgeRoute& route = routes_[disk];
+      route.type = type;
+      route.origin = "probe";
+      if (bridgePolicy_) policy = *bridgePolicy_;
+    }
+    if (policy.probed) policy.probed(ids, *found);
+    return type;
+  }
+
+  DeviceOpenResult OpenPath(const std::string& path, int flags, std::optional<BridgeType> bridge) {
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return {ErrorFromErrno(errno), 0};
+    return Remember(std::make_shared<DiskFile>(fd, std::move(bridge)));
+  }
+
+  DeviceOpenResult Remember(std::shared_ptr<DiskFile> file) {
     std::lock_guard lock(mutex_);
     const std::uint64_t id = nextDevice_++;
     disks_.emplace(id, std::move(file));
@@ -154,54 +295,14 @@ class SgDriveBackend final : public DeviceBackend {
     return found == disks_.end() ? nullptr : found->second;
   }
 
-  AtaReply Send(int fd, const PassThroughCommand& command, const std::vector<std::uint8_t>& dataOut) const {
-    std::vector<std::uint8_t> data(command.dataInLength, 0);
-    std::vector<std::uint8_t> outgoing(dataOut.begin(), dataOut.end());  // SG_IO takes a mutable pointer
-    std::array<std::uint8_t, kSenseCapacity> sense{};
-    std::array<std::uint8_t, kAtaPassThroughCdbLength> cdb = command.cdb;
-
-    sg_io_hdr_t io{};
-    io.interface_id = 'S';
-    io.cmd_len = static_cast<unsigned char>(command.cdbLength);
-    io.cmdp = cdb.data();
-    io.mx_sb_len = static_cast<unsigned char>(sense.size());
-    io.sbp = sense.data();
-    io.timeout = kSgRequestTimeoutMs;
-    if (command.dataInLength > 0) {
-      io.dxfer_direction = SG_DXFER_FROM_DEV;
-      io.dxfer_len = command.dataInLength;
-      io.dxferp = data.data();
-    } else if (command.dataOutLength > 0) {
-      io.dxfer_direction = SG_DXFER_TO_DEV;
-      io.dxfer_len = command.dataOutLength;
-      io.dxferp = outgoing.data();
-    } else {
-      io.dxfer_direction = SG_DXFER_NONE;
-    }
-    if (const int failure = settings_.sgIo(fd, io); failure != 0) return Failed(ErrorFromErrno(failure));
-
-    const std::size_t senseLength = std::min<std::size_t>(io.sb_len_wr, sense.size());
-    const AtaOutcome outcome = JudgeCompletion(
-        {io.status, io.host_status, io.driver_status, std::span(sense.data(), senseLength)}, command.returnsRegisters);
-    AtaReply reply;
-    reply.error = outcome.error;
-    if (outcome.error == DeviceError::DriveAborted) {
-      reply.registers.error = outcome.errorRegister;
-    } else if (outcome.error == DeviceError::None) {
-      // A short transfer leaves the rest of the sectors zero.
-      if (command.dataInLength > 0) reply.data = std::move(data);
-      if (command.returnsRegisters) {
-        reply.registers = *outcome.registers;
-        reply.high = outcome.high;
-      }
-    }
-    return reply;
-  }
-
   SgDriveSettings settings_;
   std::mutex mutex_;  // guards disks_ and nextDevice_ only
   std::map<std::uint64_t, std::shared_ptr<DiskFile>> disks_;
   std::uint64_t nextDevice_ = 1;
+  std::mutex routeMutex_;  // guards the three members below
+  std::optional<BridgeTypePolicy> bridgePolicy_;
+  std::map<std::string, BridgeRoute> routes_;  // by kernel name
+  std::vector<std::string> adopted_;           // device paths the user named
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The machine's ATA disks and NVMe controllers: each ATA command goes to the disk as SG_IO ATA
-// PASS-THROUGH (16) (or (12), 28-bit commands only), each NVMe admin command to /dev/nvmeN through
-// the admin ioctl. The sysfs and /dev roots and the ioctl itself are parameters so that tests can
+// PASS-THROUGH (16) (or (12), 28-bit commands only), or to a disk behind a USB bridge as its
+// bridge type says, each NVMe admin command to /dev/nvmeN through the admin ioctl. The sysfs and /dev roots and the ioctl itself are parameters so that tests can
 // stand in for the machine.
 #pragma once
 

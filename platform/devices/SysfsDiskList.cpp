@@ -12,6 +12,8 @@
 #include <optional>
 #include <tuple>
 
+#include "SysfsUsbBridge.h"
+
 namespace ovix::platform {
 namespace {
 
@@ -102,6 +104,12 @@ bool AnswersAta(const std::filesystem::path& blockDir, const std::string& name) 
   return value && TrimTrailingBlanks(*value) == kind->expected;
 }
 
+bool BehindUsb(const std::string& sysfsRoot, const std::string& name) {
+  if (!name.starts_with("sd") || KindOf(name) == nullptr) return false;
+  const UsbBridgeLookup bridge = FindUsbBridge(sysfsRoot, name);
+  return bridge.usb || !bridge.problem.empty();
+}
+
 // Where the disk letters begin; a name of no known kind is all prefix.
 std::size_t LetterStart(std::string_view name) {
   const DiskKind* kind = KindOf(name);
@@ -122,13 +130,13 @@ bool KernelDiskNameLess(std::string_view left, std::string_view right) {
          std::forward_as_tuple(rightPrefix, rightLetters.size(), rightLetters);
 }
 
-std::vector<std::string> ListAtaDisks(const std::string& sysfsRoot) {
+std::vector<std::string> ListAtaDisks(const std::string& sysfsRoot, bool withUsb) {
   const std::filesystem::path blockDir = std::filesystem::path(sysfsRoot) / "block";
   std::vector<std::string> disks;
   std::error_code error;
   for (std::filesystem::directory_iterator it(blockDir, error), end; !error && it != end; it.increment(error)) {
     std::string name = it->path().filename().string();
-    if (AnswersAta(blockDir, name)) disks.push_back(std::move(name));
+    if (AnswersAta(blockDir, name) || (withUsb && BehindUsb(sysfsRoot, name))) disks.push_back(std::move(name));
   }
   std::sort(disks.begin(), disks.end(), KernelDiskNameLess);
   return disks;

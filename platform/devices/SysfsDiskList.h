@@ -15,8 +15,9 @@ namespace ovix::platform {
 // Kernel disk names ("sda") of the disks that take ATA PASS-THROUGH, in natural kernel name order:
 // sd disks whose SCSI vendor is the "ATA" that libata reports, and legacy IDE disks (hdX) whose
 // media is "disk". NVMe, virtio, loop, optical, and SCSI or USB disks without libata get no place.
-// `sysfsRoot` is normally "/sys"; entries that cannot be read are passed over.
-std::vector<std::string> ListAtaDisks(const std::string& sysfsRoot);
+// `sysfsRoot` is normally "/sys"; entries that cannot be read are passed over. `withUsb`: sd disks
+// behind a USB bridge (or whose way to one cannot be read) take their place among them too.
+std::vector<std::string> ListAtaDisks(const std::string& sysfsRoot, bool withUsb = false);
 
 // A small regular file's contents; nothing for anything else (a FIFO or device planted in the tree
 // must not block or be read) or for a value longer than an attribute can be.

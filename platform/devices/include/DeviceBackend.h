@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,10 @@ struct AtaReply {
   void SetSector(const AtaSector& sector) { data.assign(sector.begin(), sector.end()); }
 };
 
+// Which answers in the registers come back from a device (a USB bridge's tunnel may return none,
+// or only the SMART status it reads back as data).
+enum class RegisterReturn : std::uint8_t { All, SmartStatusOnly, None };
+
 // What a backend can carry to an open device; the drive set sends only commands that fit.
 struct AtaCarriage {
   bool anyCommand = true;    // false: IDENTIFY DEVICE and the SMART command only
@@ -120,6 +125,7 @@ struct AtaCarriage {
   bool multiSector = true;   // more than one sector in one command
   bool dataOut = true;       // commands that write data to the drive
   bool dma = true;           // DMA protocols
+  RegisterReturn registers = RegisterReturn::All;
   bool operator==(const AtaCarriage&) const = default;
 };
 constexpr AtaCarriage kCarriesEverything{};
@@ -159,6 +165,34 @@ struct AtaDriveEntry {
   std::string firmware;
 };
 
+// A disk reached through a USB bridge: the bridge's ids as the system reports them.
+struct UsbBridgeIds {
+  std::uint16_t vendor = 0;
+  std::uint16_t product = 0;
+  std::optional<std::uint16_t> bcdDevice;  // the bridge's release; not every system reports it
+  bool operator==(const UsbBridgeIds&) const = default;
+};
+
+// How a listed drive is reached, from the system's listing alone.
+struct DriveTransport {
+  bool usb = false;                  // the disk sits behind a USB bridge
+  std::optional<UsbBridgeIds> ids;   // its ids; absent when they could not be read
+  std::string idsProblem;            // why they could not ("idVendor is not four hex digits")
+  std::string type;                  // the bridge type commands go out with ("sat", "sat,12", "none")
+  std::string typeOrigin;            // where the type came from ("drive database", "probe", ...)
+};
+
+// How a backend learns which type each USB bridge takes: asked when a USB disk is first opened,
+// with the answer of a probe told back so that it can be remembered.
+struct BridgeTypeDecision {
+  std::string type;    // a type string ("sat", "jmicron,x,1", "none"); empty: probe the bridge
+  std::string origin;  // where it came from, for people ("--device-type", "drive database")
+};
+struct BridgeTypePolicy {
+  std::function<BridgeTypeDecision(const UsbBridgeIds& ids)> decide;
+  std::function<void(const UsbBridgeIds& ids, const std::string& type)> probed;
+};
+
 struct DeviceOpenResult {
   DeviceError error = DeviceError::None;
   std::uint64_t device = 0;  // valid when error is None
@@ -181,6 +215,13 @@ class DeviceBackend {
   // True when the system has put the drive with this id to rest itself (Linux runtime power
   // management: opening it or sending it a command would wake it). Asks nothing of the drive.
   virtual bool RuntimeSuspended(const std::string& /*id*/) { return false; }
+  // How the drive with this id is reached; a backend without USB disks keeps this default.
+  virtual DriveTransport Transport(const std::string& /*id*/) { return {}; }
+  // Sets how USB bridges' types are chosen; a backend without USB disks ignores it.
+  virtual void SetBridgeTypePolicy(BridgeTypePolicy /*policy*/) {}
+  // Lets OpenAta open a device path the user named outside the listing (a disk discovery passes
+  // over, /dev/sg2); the reason it cannot when it is no disk device. Empty: accepted.
+  virtual std::string AdoptDevice(const std::string& path) { return path + " is not a device this system opens"; }
   // The name the operating system gives drive `drive` ("/dev/sda"), for people to tell disks apart;
   // empty where there is none (simulated drives) or no such drive.
   std::string DeviceName(std::size_t drive) {
