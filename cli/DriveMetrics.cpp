@@ -127,6 +127,19 @@ void DriveMetrics::AddNvmeDrive(const nvme::NvmeDrive &drive, const NvmeSnapshot
   counter(families_.NvmeUnsafeShutdowns, h.UnsafeShutdowns);
   counter(families_.NvmeMediaErrors, h.MediaErrors);
   counter(families_.NvmeErrorLogEntries, h.ErrorLogEntries);
+  if (!snapshot->Logs) return;
+  if (const auto &errors = snapshot->Logs->ErrorLog.Value) {
+    families_.NvmeErrorLogHeld.Samples.push_back({labels, static_cast<std::int64_t>(errors->Entries.size())});
+  }
+  const auto &tests = snapshot->Logs->SelfTestLog.Value;
+  if (tests && !tests->Results.empty()) {
+    const nvme::NvmeSelfTestResult &last = tests->Results.front();
+    families_.NvmeSelfTestResult.Samples.push_back({labels, last.Result});
+    // A log whose hours run ahead of the health log's gives age 0, not a negative one.
+    const std::uint64_t now = h.PowerOnHours.Saturated();
+    const std::uint64_t hours = now > last.PowerOnHours ? now - last.PowerOnHours : 0;
+    families_.NvmeSelfTestAge.Samples.push_back({labels, InSeconds(nvme::Counter128{hours, 0}, 3600).Decimal()});
+  }
 }
 
 std::string DriveMetrics::Text() const { return FormatExposition(families_.InOrder()); }

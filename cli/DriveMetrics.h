@@ -98,6 +98,15 @@ class DriveMetrics {
                                  "Unrecovered data integrity errors the controller found.", "counter", {}};
     MetricFamily NvmeErrorLogEntries{"ovixsmart_nvme_error_log_entries_total",
                                      "Entries the controller has made in its error log.", "counter", {}};
+    MetricFamily NvmeErrorLogHeld{"ovixsmart_nvme_error_information_log_entries",
+                                  "Entries of the error-information log that hold an error now.", "gauge", {}};
+    MetricFamily NvmeSelfTestResult{"ovixsmart_nvme_self_test_last_result",
+                                    "The newest result in the device self-test log (0: no error; 5, 6, 7: failed; "
+                                    "1-4, 8, 9: aborted).",
+                                    "gauge", {}};
+    MetricFamily NvmeSelfTestAge{"ovixsmart_nvme_self_test_last_age_seconds",
+                                 "Power-on time since the newest self-test in the log ran (counted in hours).", "gauge",
+                                 {}};
 
     std::vector<MetricFamily> InOrder() const {
       return {Drives,
@@ -130,7 +139,10 @@ class DriveMetrics {
               NvmePowerOn,
               NvmeUnsafeShutdowns,
               NvmeMediaErrors,
-              NvmeErrorLogEntries};
+              NvmeErrorLogEntries,
+              NvmeErrorLogHeld,
+              NvmeSelfTestResult,
+              NvmeSelfTestAge};
     }
   };
 

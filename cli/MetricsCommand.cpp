@@ -48,7 +48,9 @@ int RunMetrics(CommandContext &context) {
 
   for (const nvme::NvmeDrive &drive : nvmeDrives) {
     std::string failure;
-    const std::optional<NvmeSnapshot> snapshot = TryReadNvme(drives.Set(), drive, failure);
+    // The series need the error log and the self-test log, not the thresholds.
+    const std::optional<NvmeSnapshot> snapshot =
+        TryReadNvme(drives.Set(), drive, failure, nvme::NvmeLogChoice{true, true, false});
     if (snapshot) {
       ++readable;
     } else {

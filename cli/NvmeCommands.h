@@ -1,5 +1,5 @@
-// How the commands reach NVMe drives: which one a command is about, show for one, and the plain
-// refusal of the commands that are for ATA drives only.
+// How the commands reach NVMe drives: which one a command is about, show, track and the self-test
+// for one, and the plain refusal of the commands that are for ATA drives only.
 #pragma once
 
 #include <optional>
@@ -21,5 +21,8 @@ void RefuseNvmeDrive(const CommandContext& context, std::string_view command);
 
 int RunShowNvme(CommandContext& context, const nvme::NvmeDrive& drive);
 int RunTrackNvme(CommandContext& context, const nvme::NvmeDrive& drive);
+// selftest and selftest-status on a controller with the device self-test.
+int RunSelfTestNvme(CommandContext& context, const nvme::NvmeDrive& drive);
+int RunSelfTestStatusNvme(CommandContext& context, const nvme::NvmeDrive& drive);
 
 }  // namespace ovix::cli

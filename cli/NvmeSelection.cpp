@@ -21,7 +21,7 @@ void RefuseNvmeDrive(const CommandContext& context, std::string_view command) {
   if (!context.drives.RequestedNvme()) return;
   throw CliError(kExitUsage, std::string(command) + " is for ATA drives; " +
                                  nvme::NvmeDriveName(*context.drives.RequestedNvme()) +
-                                 " is an NVMe drive (show, show --json, metrics, track and watch read it)");
+                                 " is an NVMe drive (show, show --json, metrics, track, watch and selftest read it)");
 }
 
 }  // namespace ovix::cli

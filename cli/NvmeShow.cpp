@@ -1,5 +1,6 @@
 // show for an NVMe drive: identification, the health log and the health verdict, as text or JSON
-// (the health log's keys named as smartctl's nvme_smart_health_information_log).
+// (the health log's keys named as smartctl's nvme_smart_health_information_log); --all adds the
+// controller's logs before the verdict.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -8,6 +9,7 @@
 #include "HealthJson.h"
 #include "JsonOutput.h"
 #include "NvmeCommands.h"
+#include "NvmeLogsShow.h"
 #include "TextTable.h"
 
 namespace ovix::cli {
@@ -73,6 +75,7 @@ void PrintText(const NvmeSnapshot& s, std::ostream& out) {
     facts.AddRow({"Sensor " + std::to_string(i + 1) + ":", DegreesText(h.SensorsKelvin[i])});
   }
   facts.Print(out);
+  if (s.Logs) PrintNvmeLogsText(*s.Logs, out);
   out << '\n' << "Health: " << health::LevelName(s.Verdict.Level) << '\n';
   for (const health::HealthReason& reason : s.Verdict.Reasons) {
     out << "  " << health::LevelName(reason.Level) << ": " << ForDisplay(reason.Text) << '\n';
@@ -121,15 +124,17 @@ void PrintJsonDocument(const NvmeSnapshot& s, std::ostream& out, bool outIsTermi
       {"warning_temperature_celsius", CelsiusJson(s.Identity.WarningTemperatureKelvin)},
       {"critical_temperature_celsius", CelsiusJson(s.Identity.CriticalTemperatureKelvin)},
       {"nvme_smart_health_information_log", HealthLogJson(s.Health)},
-      {"health", HealthJson(s.Verdict)},
   });
+  if (s.Logs) AddNvmeLogsJson(*s.Logs, drive);
+  drive["health"] = HealthJson(s.Verdict);
   PrintJson(drive, out, outIsTerminal);
 }
 
 }  // namespace
 
 int RunShowNvme(CommandContext& context, const nvme::NvmeDrive& drive) {
-  const NvmeSnapshot snapshot = ReadNvme(context.drives.Set(), drive);
+  const NvmeSnapshot snapshot = ReadNvme(context.drives.Set(), drive,
+                                           context.options.All ? std::optional(nvme::NvmeLogChoice{}) : std::nullopt);
   if (context.options.Json) {
     PrintJsonDocument(snapshot, context.out, context.outIsTerminal);
   } else {

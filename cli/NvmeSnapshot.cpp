@@ -55,20 +55,23 @@ health::NvmeReading NvmeReadingOf(const nvme::NvmeIdentity& identity, const nvme
   return reading;
 }
 
-std::optional<NvmeSnapshot> TryReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive, std::string& failure) {
+std::optional<NvmeSnapshot> TryReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive, std::string& failure,
+                                        const std::optional<nvme::NvmeLogChoice>& logs) {
   const nvme::NvmeDriveRead read = nvme::ReadNvmeDrive(set, drive.Index);
   if (!read.Readable()) {
     failure = Failure(drive, read);
     return std::nullopt;
   }
-  NvmeSnapshot snapshot{drive.Name, drive.OsName, *read.Identity, *read.Health, {}};
+  NvmeSnapshot snapshot{drive.Name, drive.OsName, *read.Identity, *read.Health, {}, std::nullopt};
   snapshot.Verdict = health::AssessNvmeHealth(NvmeReadingOf(snapshot.Identity, snapshot.Health));
+  if (logs) snapshot.Logs = nvme::ReadNvmeLogs(set, drive.Index, snapshot.Identity.Capabilities, *logs);
   return snapshot;
 }
 
-NvmeSnapshot ReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive) {
+NvmeSnapshot ReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive,
+                      const std::optional<nvme::NvmeLogChoice>& logs) {
   std::string failure;
-  std::optional<NvmeSnapshot> snapshot = TryReadNvme(set, drive, failure);
+  std::optional<NvmeSnapshot> snapshot = TryReadNvme(set, drive, failure, logs);
   if (!snapshot) throw CliError(kExitNoDrive, failure);
   return *snapshot;
 }

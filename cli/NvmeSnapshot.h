@@ -1,4 +1,5 @@
-// Everything the tool prints about one NVMe drive, from one health read (two admin commands).
+// Everything the tool prints about one NVMe drive, from one health read (two admin commands), and
+// for show --all the controller's logs too.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "DriveSet.h"
+#include "NvmeLogs.h"
 #include "OvixNvme.h"
 #include "OvixSmartHealth.h"
 
@@ -17,12 +19,16 @@ struct NvmeSnapshot {
   nvme::NvmeIdentity Identity;
   nvme::NvmeHealthInfo Health;
   health::HealthAssessment Verdict;
+  std::optional<nvme::NvmeLogs> Logs;  // read only when asked for
 };
 
 // Reads drive `drive`; nothing when it cannot be read, with the reason in `failure`.
-std::optional<NvmeSnapshot> TryReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive, std::string& failure);
+// `logs` adds the logs it chooses (the error-information and self-test logs, the temperature thresholds).
+std::optional<NvmeSnapshot> TryReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive, std::string& failure,
+                                        const std::optional<nvme::NvmeLogChoice>& logs = std::nullopt);
 // The same, failing with the reason (status 2).
-NvmeSnapshot ReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive);
+NvmeSnapshot ReadNvme(drives::DriveSet& set, const nvme::NvmeDrive& drive,
+                      const std::optional<nvme::NvmeLogChoice>& logs = std::nullopt);
 
 // The verdict's input from a health read.
 health::NvmeReading NvmeReadingOf(const nvme::NvmeIdentity& identity, const nvme::NvmeHealthInfo& info);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "AtaCommands.h"
+#include "NvmeAdminCommands.h"
 
 namespace ovix::cli {
 
@@ -38,11 +39,21 @@ std::string Outcome(DeviceError error, std::uint8_t errorRegister) {
   return " -> failed (" + word + ")";
 }
 
-// The admin command behind each page an NVMe read asks for.
-std::string NvmeCommandText(platform::NvmeAdminRequest request) {
-  return request == platform::NvmeAdminRequest::IdentifyController
-             ? "Identify Controller (opcode 06h, cdw10 00000001, 4096 bytes)"
-             : "Get Log Page SMART/Health (opcode 02h, nsid FFFFFFFF, cdw10 007F0002, 512 bytes)";
+// The admin command with the words it carries: the namespace and dwords 11-13 only where they are set.
+std::string NvmeCommandText(const platform::NvmeAdminRequest& request) {
+  const platform::NvmeCommandWords words = platform::NvmeCommandWordsOf(request);
+  char text[160];
+  int used = std::snprintf(text, sizeof text, "%s (opcode %02Xh", std::string(platform::NvmeShapeOf(request.kind).name).c_str(),
+                           static_cast<unsigned>(words.opcode));
+  const auto append = [&](const char* format, std::uint32_t value) {
+    used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), format, static_cast<unsigned>(value));
+  };
+  if (words.nsid != 0) append(", nsid %08X", words.nsid);
+  append(", cdw10 %08X", words.cdw10);
+  if (words.cdw11 != 0) append(", cdw11 %08X", words.cdw11);
+  if (words.cdw12 != 0) append(", cdw12 %08X", words.cdw12);
+  if (words.dataLength != 0) append(", %u bytes", words.dataLength);
+  return std::string(text) + ")";
 }
 
 }  // namespace
@@ -70,6 +81,11 @@ std::string FormatAtaCommand(const std::string& id, const drives::AtaCommand& co
 std::string FormatNvmeCommand(const std::string& id, platform::NvmeAdminRequest request,
                               const platform::NvmeReply& reply) {
   std::string line = "trace: " + id + " admin " + NvmeCommandText(request);
+  if (reply.error == DeviceError::None && request.kind == platform::NvmeAdminKind::TemperatureThreshold) {
+    char result[40];
+    std::snprintf(result, sizeof result, " -> ok (dword 0 %08X)", static_cast<unsigned>(reply.result));
+    return line + result;
+  }
   if (reply.error == DeviceError::None) return line + " -> ok";
   if (reply.error == DeviceError::DriveAborted) {
     char status[40];

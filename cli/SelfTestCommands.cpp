@@ -1,5 +1,6 @@
 // selftest and selftest-status: start (or abort) a drive's self-test and follow it to its result.
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "OvixSmartHealth.h"
 #include "InterruptWatch.h"
 #include "ProgressDisplay.h"
+#include "SelfTestFollow.h"
 
 namespace ovix::cli {
 
@@ -74,21 +76,37 @@ std::string Seconds(double seconds) {
   return std::string(text) + (seconds == 1 ? " second" : " seconds");
 }
 
+SelfTestProgress ProgressOf(CommandContext& context, int drive) {
+  const SelfTestReading reading = ReadStatus(context, drive);
+  return {reading.Code == kStatusInProgress, reading.Remaining, reading.Text, StatusOfSelfTest(reading.Code)};
+}
+
+int FollowAtaSelfTest(CommandContext& context, int drive) {
+  return FollowSelfTest(context, "drive " + std::to_string(drive), [&] { return ProgressOf(context, drive); });
+}
+
+int PrintStatus(CommandContext& context, int drive) {
+  const SelfTestReading reading = ReadStatus(context, drive);
+  context.out << reading.Text << '\n';
+  return StatusOfSelfTest(reading.Code);
+}
+
+}  // namespace
+
 // Polls until the drive no longer reports a test in progress, then prints its status text. Gives
 // up when the remaining percentage stands still for the stall timeout, and on Ctrl-C.
-int FollowSelfTest(CommandContext& context, int drive) {
+int FollowSelfTest(CommandContext& context, const std::string& driveName, const std::function<SelfTestProgress()>& read) {
   using Clock = std::chrono::steady_clock;
-  const std::string driveName = "drive " + std::to_string(drive);
   const auto interval = std::chrono::duration<double>(context.options.IntervalSeconds);
   const auto stallLimit = std::chrono::duration<double>(context.options.StallTimeoutSeconds);
   InterruptWatch interrupt;
   ProgressDisplay progress(context.out, context.outIsTerminal);
   std::optional<std::uint32_t> shownRemaining;
   Clock::time_point lastChange = Clock::now();
-  SelfTestReading reading;
+  SelfTestProgress reading;
   for (;;) {
-    reading = ReadStatus(context, drive);
-    if (reading.Code != kStatusInProgress) break;
+    reading = read();
+    if (!reading.Running) break;
     const std::uint32_t remaining = reading.Remaining;
     progress.Show(remaining);
     if (remaining != shownRemaining) {
@@ -110,19 +128,11 @@ int FollowSelfTest(CommandContext& context, int drive) {
   }
   progress.Finish();
   context.out << reading.Text << '\n';
-  return StatusOfSelfTest(reading.Code);
+  return reading.ExitStatus;
 }
-
-int PrintStatus(CommandContext& context, int drive) {
-  const SelfTestReading reading = ReadStatus(context, drive);
-  context.out << reading.Text << '\n';
-  return StatusOfSelfTest(reading.Code);
-}
-
-}  // namespace
 
 int RunSelfTest(CommandContext& context) {
-  RefuseNvmeDrive(context, "selftest");
+  if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) return RunSelfTestNvme(context, *drive);
   const SelfTestKind& kind = KindNamed(context.options.SelfTestKind);
   ToolDrives& drives = context.drives;
   const int drive = drives.ChooseDrive(drives.RequestedAta());
@@ -140,14 +150,16 @@ int RunSelfTest(CommandContext& context) {
     return PrintStatus(context, drive);
   }
   context.out << "Started " << what << " on drive " << drive << ".\n";
-  if (context.options.Wait) return FollowSelfTest(context, drive);
+  if (context.options.Wait) return FollowAtaSelfTest(context, drive);
   return PrintStatus(context, drive);
 }
 
 int RunSelfTestStatus(CommandContext& context) {
-  RefuseNvmeDrive(context, "selftest-status");
+  if (const std::optional<nvme::NvmeDrive> drive = ChosenNvmeDrive(context)) {
+    return RunSelfTestStatusNvme(context, *drive);
+  }
   const int drive = context.drives.ChooseDrive(context.drives.RequestedAta());
-  if (context.options.Wait) return FollowSelfTest(context, drive);
+  if (context.options.Wait) return FollowAtaSelfTest(context, drive);
   return PrintStatus(context, drive);
 }
 

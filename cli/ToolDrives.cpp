@@ -153,7 +153,7 @@ void ToolDrives::RequireDrives() {
     throw CliError(kExitNoDrive, "no ATA drive found" + (folder_.empty() ? std::string() : " in " + folder_) +
                                      "; only NVMe drives (" + nvme_.front().Name +
                                      (nvme_.size() > 1 ? " to " + nvme_.back().Name : std::string()) +
-                                     "), which list, show, metrics, track and watch read");
+                                     "), which list, show, metrics, track, watch and selftest read");
   }
   throw CliError(kExitNoDrive, DescribeNoDrive());
 }

@@ -63,6 +63,7 @@ NvmeIdentity DecodeIdentifyController(const IdentifyBytes& page) {
   identity.Firmware = TrimmedText(identify.Firmware, sizeof identify.Firmware);
   identity.WarningTemperatureKelvin = identify.WarningTemperature;
   identity.CriticalTemperatureKelvin = identify.CriticalTemperature;
+  identity.Capabilities = DecodeCapabilities(page);
   return identity;
 }
 

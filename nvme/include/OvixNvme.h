@@ -52,6 +52,12 @@ struct NvmeHealthInfo {
   std::array<std::uint16_t, kTemperatureSensors> SensorsKelvin{};  // 0: no such sensor
 };
 
+// What Identify Controller says of the logs and the self-test.
+struct NvmeCapabilities {
+  bool DeviceSelfTest = false;        // OACS bit 4
+  std::uint32_t ErrorLogEntries = 1;  // ELPE + 1
+};
+
 // What a health read takes from Identify Controller.
 struct NvmeIdentity {
   std::string Model;  // trailing blanks removed
@@ -59,6 +65,7 @@ struct NvmeIdentity {
   std::string Firmware;
   std::uint16_t WarningTemperatureKelvin = 0;  // WCTEMP; 0: not reported
   std::uint16_t CriticalTemperatureKelvin = 0;  // CCTEMP; 0: not reported
+  NvmeCapabilities Capabilities;
 };
 
 using HealthLogBytes = std::array<std::uint8_t, 512>;
@@ -66,6 +73,7 @@ using IdentifyBytes = std::array<std::uint8_t, 4096>;
 
 NvmeHealthInfo DecodeHealthLog(const HealthLogBytes& page);
 NvmeIdentity DecodeIdentifyController(const IdentifyBytes& page);
+NvmeCapabilities DecodeCapabilities(const IdentifyBytes& page);
 
 // "nvme0" for controller 0; and back (nothing for any other text).
 std::string NvmeDriveName(std::size_t index);

@@ -1,29 +1,22 @@
-// Fills the Linux admin command record for the two admin commands of a health read.
+// Fills the Linux admin command record from the admin command's words.
 #include "NvmeIoctl.h"
 
 #include <cstring>
 
-#include "NvmeRecords.h"
-
 namespace ovix::platform {
 
-std::size_t NvmePageSize(NvmeAdminRequest request) {
-  return request == NvmeAdminRequest::IdentifyController ? kNvmeIdentifySize : kNvmeHealthLogSize;
-}
-
-LinuxNvmeAdminCommand BuildNvmeAdminCommand(NvmeAdminRequest request, std::uint8_t* buffer) {
+LinuxNvmeAdminCommand BuildNvmeAdminCommand(const NvmeAdminRequest& request, std::uint8_t* buffer) {
+  const NvmeCommandWords words = NvmeCommandWordsOf(request);
   LinuxNvmeAdminCommand command;
   std::memset(&command, 0, sizeof command);
-  command.addr = reinterpret_cast<std::uintptr_t>(buffer);
-  command.dataLength = static_cast<std::uint32_t>(NvmePageSize(request));
-  if (request == NvmeAdminRequest::IdentifyController) {
-    command.opcode = kNvmeOpcodeIdentify;
-    command.cdw10 = kNvmeIdentifyControllerCdw10;
-  } else {
-    command.opcode = kNvmeOpcodeGetLogPage;
-    command.nsid = kNvmeAllNamespaces;
-    command.cdw10 = kNvmeHealthLogCdw10;
-  }
+  command.opcode = words.opcode;
+  command.nsid = words.nsid;
+  command.addr = words.dataLength == 0 ? 0 : reinterpret_cast<std::uintptr_t>(buffer);
+  command.dataLength = words.dataLength;
+  command.cdw10 = words.cdw10;
+  command.cdw11 = words.cdw11;
+  command.cdw12 = words.cdw12;
+  command.cdw13 = words.cdw13;
   return command;
 }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "DeviceBackend.h"
+#include "NvmeAdminCommands.h"
 
 namespace ovix::platform {
 
@@ -46,16 +46,7 @@ constexpr unsigned long kNvmeIoctlAdminCommand =
     (kIoctlReadWrite << 30) | (sizeof(LinuxNvmeAdminCommand) << 16) | (static_cast<unsigned long>('N') << 8) | 0x41;
 static_assert(kNvmeIoctlAdminCommand == 0xC0484E41ul);
 
-constexpr std::uint8_t kNvmeOpcodeGetLogPage = 0x02;
-constexpr std::uint8_t kNvmeOpcodeIdentify = 0x06;
-constexpr std::uint32_t kNvmeAllNamespaces = 0xFFFFFFFF;
-// Get Log Page: number of dwords less one (127: 512 bytes) in bits 16-31, log 02h in bits 0-7.
-constexpr std::uint32_t kNvmeHealthLogCdw10 = (127u << 16) | 0x02;
-constexpr std::uint32_t kNvmeIdentifyControllerCdw10 = 0x01;  // CNS 01h
-
-// The record for `request`, reading into `buffer` (which must hold the page: 512 or 4096 bytes).
-LinuxNvmeAdminCommand BuildNvmeAdminCommand(NvmeAdminRequest request, std::uint8_t* buffer);
-// The page size a request reads.
-std::size_t NvmePageSize(NvmeAdminRequest request);
+// The record for `request`, reading into `buffer` (which must hold NvmeTransferLength(request) bytes).
+LinuxNvmeAdminCommand BuildNvmeAdminCommand(const NvmeAdminRequest& request, std::uint8_t* buffer);
 
 }  // namespace ovix::platform

@@ -168,12 +168,12 @@ class SgDriveBackend final : public DeviceBackend {
   NvmeReply ExecuteNvme(std::uint64_t device, NvmeAdminRequest request) override {
     const std::shared_ptr<DiskFile> file = Find(device);
     if (!file || !settings_.nvmeAdmin) return NvmeReply{DeviceError::InvalidParameter, 0, {}};
-    std::vector<std::uint8_t> page(NvmePageSize(request), 0);
+    std::vector<std::uint8_t> page(NvmeTransferLength(request), 0);
     LinuxNvmeAdminCommand command = BuildNvmeAdminCommand(request, page.data());
     const int outcome = settings_.nvmeAdmin(file->Fd(), command);
     if (outcome < 0) return NvmeReply{ErrorFromErrno(-outcome), 0, {}};
     if (outcome > 0) return NvmeReply{DeviceError::DriveAborted, static_cast<std::uint16_t>(outcome), {}};
-    return NvmeReply{DeviceError::None, 0, std::move(page)};
+    return NvmeReply{DeviceError::None, 0, std::move(page), command.result};
   }
 
   void Close(std::uint64_t device) override {

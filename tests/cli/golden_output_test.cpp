@@ -31,6 +31,8 @@ const Case kCases[] = {
     {"show-nvme0-healthy.txt", {"--sample", "-d", "nvme0", "show"}, 0},
     {"show-nvme1-worn.txt", {"--sample", "-d", "nvme1", "show"}, 3},
     {"show-nvme1-worn.json", {"--sample", "-d", "nvme1", "show", "--json"}, 3},
+    {"show-all-nvme1-worn.txt", {"--sample", "-d", "nvme1", "show", "--all"}, 3},
+    {"show-all-nvme0-healthy.json", {"--sample", "-d", "nvme0", "show", "--all", "--json"}, 0},
     {"csv-1.txt", {"--sample", "-d", "1", "csv"}, 0},
     {"csv-2.txt", {"--sample", "-d", "2", "csv"}, 4},
     {"metrics.prom", {"--sample", "metrics"}, 0},
@@ -38,6 +40,8 @@ const Case kCases[] = {
     {"selftest-status-2.txt", {"--sample", "-d", "2", "selftest-status"}, 4},
     {"selftest-short-wait-3.txt", {"--sample", "-d", "3", "selftest", "short", "--wait", "--interval", "1"}, 0},
     {"selftest-extended-3.txt", {"--sample", "-d", "3", "selftest", "extended"}, 0},
+    {"selftest-status-nvme1.txt", {"--sample", "-d", "nvme1", "selftest-status"}, 4},
+    {"selftest-short-wait-nvme0.txt", {"--sample", "-d", "nvme0", "selftest", "short", "--wait", "--interval", "1"}, 0},
 };
 
 TEST(GoldenOutput, EveryCommandOnTheSampleDrives) {

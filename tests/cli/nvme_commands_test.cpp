@@ -128,14 +128,14 @@ TEST_F(NvmeCommands, MetricsCoverNvmeDrivesLabelledBySerial) {
 
 TEST_F(NvmeCommands, AtaOnlyCommandsSayPlainlyTheyAreForAtaDrives) {
   for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-           {"report"}, {"csv"}, {"selftest", "short"}, {"selftest-status"}}) {
+           {"report"}, {"csv"}}) {
     std::vector<std::string> arguments = {"-d", "nvme0"};
     arguments.insert(arguments.end(), command.begin(), command.end());
     const ToolRun run = Run(arguments);
     EXPECT_EQ(run.Status, 1) << command[0];
     EXPECT_EQ(run.Err, "ovixsmart: " + command[0] +
-                           " is for ATA drives; nvme0 is an NVMe drive (show, show --json, metrics, track and "
-                           "watch read it)\n");
+                           " is for ATA drives; nvme0 is an NVMe drive (show, show --json, metrics, track, watch "
+                           "and selftest read it)\n");
   }
 }
 
@@ -151,7 +151,7 @@ TEST(NvmeCommandsOnly, AFolderOfNvmeDrivesOnly) {
   const ToolRun report = RunOvixSmart({"--drives", folder.Path(), "report"});
   EXPECT_EQ(report.Status, 2);
   EXPECT_EQ(report.Err, "ovixsmart: no ATA drive found in " + folder.Path() +
-                            "; only NVMe drives (nvme0), which list, show, metrics, track and watch read\n");
+                            "; only NVMe drives (nvme0), which list, show, metrics, track, watch and selftest read\n");
 }
 
 TEST_F(NvmeCommands, DriveNamesAndFailures) {

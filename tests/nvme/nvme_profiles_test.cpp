@@ -174,7 +174,18 @@ TEST(NvmeProfiles, MalformedProfilesAreRefusedNamingTheFileAndTheFault) {
       {R"({"kind": "nvme", "health_log": "zz"})", R"(health_log: "z" at hex digit 1 is not a hex digit)"},
       {R"({"kind": "nvme", "health": {}, "health_log": ")" + zeros + "\"}", R"(either "health" or "health_log")"},
       {R"({"kind": "nvme", "fail": ["read_data"]})",
-       R"(fail[0]: "read_data" is not one of open, identify, health_log)"},
+       R"(fail[0]: "read_data" is not one of open, identify, health_log, error_log, self_test_log, features, self_test)"},
+      {R"({"kind": "nvme", "error_log_capacity": 0})", "error_log_capacity: a controller keeps at least one entry"},
+      {R"({"kind": "nvme", "error_log_capacity": 257})", "error_log_capacity: 257 is out of range 0..256"},
+      {R"({"kind": "nvme", "error_log_capacity": 1, "error_log": [{}, {}]})", "error_log: "},
+      {R"({"kind": "nvme", "error_log": [{"count": 1}]})", R"(error_log[0]: unknown key "count")"},
+      {R"({"kind": "nvme", "error_log": [{"status": 32768}]})", "error_log[0].status: 32768 is out of range"},
+      {R"({"kind": "nvme", "self_test_log": []})", R"(self_test_log: needs "self_test")"},
+      {R"({"kind": "nvme", "self_test": {}, "self_test_log": [{"result": 0}]})", R"(self_test_log[0]: gives no "code")"},
+      {R"({"kind": "nvme", "self_test": {}, "self_test_log": [{"code": 1, "result": 15}]})",
+       "self_test_log[0].result: 15 is out of range"},
+      {R"({"kind": "nvme", "self_test": {"result": 15}})", "self_test.result: 15 is out of range"},
+      {R"({"kind": "nvme", "temperature_thresholds": {"over": 1}})", R"(temperature_thresholds: unknown key "over")"},
   };
   for (const MalformedCase& c : kCases) {
     SimulatedDriveSet good;

@@ -133,11 +133,28 @@ constexpr AtaCarriage kCarries28BitOnly{true, false, true, true, true};
 constexpr AtaCarriage kCarriesSmartControlsOnly{false, false, false, false, false};
 
 // NVMe controllers are reached beside the ATA drives, with numbers of their own (controller N is
-// "nvmeN" to users), and take the two admin commands a health read needs.
-enum class NvmeAdminRequest : std::uint8_t {
-  HealthLog,           // Get Log Page, SMART / Health Information (log 02h), controller-wide
-  IdentifyController,  // Identify, CNS 01h
+// "nvmeN" to users), and take the admin commands below; NvmeAdminCommands.h says how each is built.
+enum class NvmeAdminKind : std::uint8_t {
+  HealthLog,             // Get Log Page, SMART / Health Information (log 02h), controller-wide
+  IdentifyController,    // Identify, CNS 01h
+  ErrorLog,              // Get Log Page, error information (log 01h)
+  SelfTestLog,           // Get Log Page, device self-test (log 06h)
+  TemperatureThreshold,  // Get Features, temperature threshold (feature 04h): the value comes back in dword 0
+  DeviceSelfTest,        // Device Self-test: starts or aborts a test, moves no data
 };
+
+struct NvmeAdminRequest {
+  NvmeAdminKind kind = NvmeAdminKind::HealthLog;
+  std::uint32_t offset = 0;    // Get Log Page: the first byte of the log to read
+  std::uint32_t length = 0;    // Get Log Page: bytes to read; 0 = the page's own size
+  std::uint32_t argument = 0;  // Get Features: the threshold select (cdw11); Device Self-test: the test code
+  bool operator==(const NvmeAdminRequest&) const = default;
+
+  static const NvmeAdminRequest HealthLog;
+  static const NvmeAdminRequest IdentifyController;
+};
+inline constexpr NvmeAdminRequest NvmeAdminRequest::HealthLog{NvmeAdminKind::HealthLog};
+inline constexpr NvmeAdminRequest NvmeAdminRequest::IdentifyController{NvmeAdminKind::IdentifyController};
 
 // What discovery knows of a controller without sending it a command.
 struct NvmeControllerInfo {
@@ -150,7 +167,8 @@ struct NvmeControllerInfo {
 struct NvmeReply {
   DeviceError error = DeviceError::None;
   std::uint16_t status = 0;         // the controller's status field, when it failed the command
-  std::vector<std::uint8_t> data;   // the whole page: 512 bytes for the log, 4096 for Identify
+  std::vector<std::uint8_t> data;   // the bytes the command read: the whole page, or the part asked for
+  std::uint32_t result = 0;         // the completion's dword 0 (Get Features answers in it)
 };
 
 // An ATA drive as a listing finds it, before any command: its stable id (the operating system's

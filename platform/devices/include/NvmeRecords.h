@@ -1,6 +1,6 @@
-// The two pages an NVMe controller returns for a health read, laid out as the controller sends
-// them (little-endian): the SMART / Health Information log (512 bytes) and Identify Controller
-// (4096 bytes). Shared by the backends that build or pass them on and the reader that decodes them.
+// The pages an NVMe controller returns, laid out as the controller sends them (little-endian):
+// the SMART / Health Information log, Identify Controller, the error-information and self-test logs.
+// Shared by the backends that build or pass them on and the reader that decodes them.
 #pragma once
 
 #include <array>
@@ -79,7 +79,11 @@ struct NvmeIdentifyControllerRecord {
   char Serial[20];                         // 4
   char Model[40];                          // 24
   char Firmware[8];                        // 64
-  std::uint8_t Bytes72To265[194];          // 72
+  std::uint8_t Bytes72To255[184];          // 72
+  std::uint16_t OptionalAdminCommands;     // 256: OACS; bit 4: device self-test
+  std::uint8_t Bytes258To261[4];           // 258
+  std::uint8_t ErrorLogPageEntries;        // 262: ELPE, entries kept less one
+  std::uint8_t Bytes263To265[3];           // 263
   std::uint16_t WarningTemperature;        // 266: WCTEMP, kelvin; 0 = not reported
   std::uint16_t CriticalTemperature;       // 268: CCTEMP, kelvin; 0 = not reported
   std::uint8_t Bytes270To4095[3826];       // 270
@@ -88,8 +92,71 @@ static_assert(sizeof(NvmeIdentifyControllerRecord) == kNvmeIdentifySize);
 static_assert(offsetof(NvmeIdentifyControllerRecord, Serial) == 4);
 static_assert(offsetof(NvmeIdentifyControllerRecord, Model) == 24);
 static_assert(offsetof(NvmeIdentifyControllerRecord, Firmware) == 64);
+static_assert(offsetof(NvmeIdentifyControllerRecord, OptionalAdminCommands) == 256);
+static_assert(offsetof(NvmeIdentifyControllerRecord, ErrorLogPageEntries) == 262);
 static_assert(offsetof(NvmeIdentifyControllerRecord, WarningTemperature) == 266);
 static_assert(offsetof(NvmeIdentifyControllerRecord, CriticalTemperature) == 268);
+
+constexpr std::uint16_t kNvmeOacsDeviceSelfTest = 1u << 4;
+
+// One entry of the error-information log (log page 01h); the log is as many of them as the
+// controller keeps (ELPE + 1), newest first, and an entry whose error count is 0 holds nothing.
+constexpr std::size_t kNvmeErrorEntrySize = 64;
+struct NvmeErrorEntryRecord {
+  std::uint64_t ErrorCount;                // 0: unique, grows with every error; 0 = empty entry
+  std::uint16_t SubmissionQueueId;         // 8
+  std::uint16_t CommandId;                 // 10
+  std::uint16_t StatusField;               // 12: bit 0 phase tag, bits 1-15 the status
+  std::uint16_t ParameterErrorLocation;    // 14: byte in bits 0-7, bit in 8-10; FFFFh = none
+  std::uint64_t Lba;                       // 16: first failing LBA
+  std::uint32_t Nsid;                      // 24
+  std::uint8_t VendorSpecificPage;         // 28: log page with more, 0 = none
+  std::uint8_t TransportType;              // 29
+  std::uint8_t Reserved30[2];              // 30
+  std::uint64_t CommandSpecific;           // 32
+  std::uint16_t TransportSpecific;         // 40
+  std::uint8_t Reserved42[22];             // 42
+};
+static_assert(sizeof(NvmeErrorEntryRecord) == kNvmeErrorEntrySize);
+static_assert(offsetof(NvmeErrorEntryRecord, SubmissionQueueId) == 8);
+static_assert(offsetof(NvmeErrorEntryRecord, StatusField) == 12);
+static_assert(offsetof(NvmeErrorEntryRecord, ParameterErrorLocation) == 14);
+static_assert(offsetof(NvmeErrorEntryRecord, Lba) == 16);
+static_assert(offsetof(NvmeErrorEntryRecord, Nsid) == 24);
+static_assert(offsetof(NvmeErrorEntryRecord, VendorSpecificPage) == 28);
+static_assert(offsetof(NvmeErrorEntryRecord, CommandSpecific) == 32);
+static_assert(offsetof(NvmeErrorEntryRecord, TransportSpecific) == 40);
+
+// Device self-test log (log page 06h): the test running now, then the last 20 results, newest first.
+constexpr std::size_t kNvmeSelfTestResults = 20;
+struct NvmeSelfTestResultRecord {
+  std::uint8_t CodeAndResult;              // 0: bits 4-7 the test's code, bits 0-3 its result (Fh: unused)
+  std::uint8_t SegmentNumber;              // 1: the segment that failed, 0 = none
+  std::uint8_t ValidInfo;                  // 2: bit 0 NSID, 1 failing LBA, 2 status code type, 3 status code
+  std::uint8_t Reserved3;                  // 3
+  std::uint64_t PowerOnHours;              // 4
+  std::uint32_t Nsid;                      // 12
+  std::uint64_t FailingLba;                // 16
+  std::uint8_t StatusCodeType;             // 24: bits 0-2
+  std::uint8_t StatusCode;                 // 25
+  std::uint8_t VendorSpecific[2];          // 26
+};
+static_assert(sizeof(NvmeSelfTestResultRecord) == 28);
+static_assert(offsetof(NvmeSelfTestResultRecord, PowerOnHours) == 4);
+static_assert(offsetof(NvmeSelfTestResultRecord, Nsid) == 12);
+static_assert(offsetof(NvmeSelfTestResultRecord, FailingLba) == 16);
+static_assert(offsetof(NvmeSelfTestResultRecord, StatusCodeType) == 24);
+
+constexpr std::size_t kNvmeSelfTestLogSize = 564;
+using NvmeSelfTestLogPage = std::array<std::uint8_t, kNvmeSelfTestLogSize>;
+struct NvmeSelfTestLogRecord {
+  std::uint8_t CurrentOperation;           // 0: bits 0-3; 0 = none, else the running test's code
+  std::uint8_t CurrentCompletion;          // 1: bits 0-6, percent done
+  std::uint8_t Reserved2[2];               // 2
+  NvmeSelfTestResultRecord Results[kNvmeSelfTestResults];  // 4
+};
+static_assert(sizeof(NvmeSelfTestLogRecord) == kNvmeSelfTestLogSize);
+static_assert(offsetof(NvmeSelfTestLogRecord, Results) == 4);
 
 #pragma pack(pop)
 

@@ -60,6 +60,10 @@ std::vector<std::size_t> ListAtaDiskNumbers(const KernelDeviceCalls& calls) {
 }
 
 NvmeReply SendNvmeQuery(const KernelDeviceCalls& calls, std::uintptr_t device, NvmeAdminRequest request) {
+  // The storage query here carries the health read's two commands; the others are not sent.
+  if (request != NvmeAdminRequest::HealthLog && request != NvmeAdminRequest::IdentifyController) {
+    return NvmeReply{DeviceError::InvalidFunction, 0, {}};
+  }
   const std::vector<std::uint8_t> query = EncodeNvmeQuery(request);
   // The reply goes to a buffer of its own, zeroed: a driver that writes nothing must not leave
   // the request record behind to be read as its answer.
