@@ -28,6 +28,11 @@ std::optional<std::filesystem::path> ToolCacheFolder() {
   if (const auto local = AbsoluteFrom("LOCALAPPDATA")) return *local / "ovixsmart";
   return std::nullopt;
 #else
+  // A service's own cache folder, as systemd's CacheDirectory= gives it (the first of a list).
+  if (const char* service = std::getenv("CACHE_DIRECTORY"); service != nullptr && *service == '/') {
+    const std::string folders(service);
+    return std::filesystem::path(folders.substr(0, folders.find(':')));
+  }
   if (const auto cache = AbsoluteFrom("XDG_CACHE_HOME")) return *cache / "ovixsmart";
   if (const auto home = AbsoluteFrom("HOME")) return *home / ".cache" / "ovixsmart";
   if (geteuid() == 0) return std::filesystem::path("/var/cache/ovixsmart");

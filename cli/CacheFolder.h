@@ -8,7 +8,8 @@
 
 namespace ovix::cli {
 
-// `$XDG_CACHE_HOME/ovixsmart` (an absolute path), else `$HOME/.cache/ovixsmart`, else for root
+// A service's `$CACHE_DIRECTORY` (systemd's CacheDirectory=), else `$XDG_CACHE_HOME/ovixsmart` (an
+// absolute path), else `$HOME/.cache/ovixsmart`, else for root
 // `/var/cache/ovixsmart`; on Windows `%LOCALAPPDATA%\ovixsmart`. Nothing when none is known; the
 // folder may not exist yet.
 std::optional<std::filesystem::path> ToolCacheFolder();

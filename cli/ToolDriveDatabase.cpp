@@ -3,8 +3,6 @@
 // whole file, after which the index is written for the next run.
 #include "ToolDriveDatabase.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -43,19 +41,13 @@ std::vector<std::string> SearchPaths() { return drivedb::DatabaseSearchPaths(Exe
 
 std::string SearchKey(const DatabaseChoice& choice) { return drivedb::SearchKeyOf(choice.File, SearchPaths()); }
 
-// The index file of a search: one per file named or list of places, so that runs with --drivedb do
-// not replace the index of the file found on the search paths.
-std::optional<std::filesystem::path> IndexFile(const std::string& searchKey) {
+// The index file: one for the file found on the search paths and one for a file named with
+// --drivedb, so that runs with a named file do not replace the other's index and runs over many
+// named files keep one file, not one each.
+std::optional<std::filesystem::path> IndexFile(const DatabaseChoice& choice) {
   const std::optional<std::filesystem::path> folder = ToolCacheFolder();
   if (!folder) return std::nullopt;
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : searchKey) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char name[40];
-  std::snprintf(name, sizeof name, "drivedb-%016llx.index", static_cast<unsigned long long>(hash));
-  return *folder / name;
+  return *folder / (choice.File ? "drivedb-named.index" : "drivedb.index");
 }
 
 void WriteNotesOnce(DatabaseChoice& choice, const drivedb::LoadedDatabase& loaded) {
@@ -69,7 +61,7 @@ drivedb::IndexedDatabase* OpenIndex(DatabaseChoice& choice) {
   if (choice.Indexed || choice.IndexTried) return choice.IndexFailed ? nullptr : choice.Indexed.get();
   choice.IndexTried = true;
   const std::string key = SearchKey(choice);
-  const std::optional<std::filesystem::path> file = IndexFile(key);
+  const std::optional<std::filesystem::path> file = IndexFile(choice);
   if (!file) return nullptr;
   // None yet, or unreadable: the whole file is read and the index written anew.
   std::string bytes;
@@ -91,7 +83,7 @@ drivedb::IndexedDatabase* OpenIndex(DatabaseChoice& choice) {
 void SaveIndex(const DatabaseChoice& choice, const drivedb::LoadedDatabase& loaded) {
   const std::string key = SearchKey(choice);
   const std::optional<drivedb::DatabaseIndex> index = drivedb::IndexOf(loaded, key);
-  const std::optional<std::filesystem::path> file = IndexFile(key);
+  const std::optional<std::filesystem::path> file = IndexFile(choice);
   if (!index || !file) return;
   std::error_code error;
   std::filesystem::create_directories(file->parent_path(), error);
