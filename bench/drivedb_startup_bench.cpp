@@ -1,8 +1,8 @@
 // What the drive database costs a short command, side by side with smartctl: the CPU time (user +
 // system, of the whole process) of `ovixsmart --drives DIR show` on one simulated drive with the
 // installed drivedb.h, with a one-entry database, and of `smartctl -P show MODEL FW`, run in turn
-// and compared by their medians. The tool's runs share a cache folder, as a user's runs do (the
-// first writes the database's index, the others read it); a fourth series runs the tool with an
+// and compared by their medians. The tool's runs with each database share a cache folder, as a
+// user's runs do (the first writes the database's index, the others read it); a fourth series runs the tool with an
 // empty cache folder each time: what a first run pays. Skips when drivedb.h or smartctl is missing.
 #include <benchmark/benchmark.h>
 
@@ -75,15 +75,18 @@ void WholeProcess(benchmark::State& state) {
   const std::vector<std::string> withOneEntry = {OVIX_TOOL, "--drives", drives, "--drivedb",
                                                  (folder / "one-entry.h").string(), "show"};
   const std::vector<std::string> smartctl = {kSmartctl, "-P", "show", "ST3000DM001-1CH166", "CC27"};
-  const std::string sharedCache = (folder / "cache").string();
+  // One cache folder per database: the tool keeps the index of one named file at a time.
+  const std::string databaseCache = (folder / "cache").string();
+  const std::string oneEntryCache = (folder / "one-entry-cache").string();
   const fs::path emptyCache = folder / "empty-cache";
   std::vector<double> full;
   std::vector<double> one;
   std::vector<double> reference;
   std::vector<double> firstRun;
   for (auto _ : state) {
-    setenv("XDG_CACHE_HOME", sharedCache.c_str(), 1);
+    setenv("XDG_CACHE_HOME", databaseCache.c_str(), 1);
     full.push_back(ChildCpuMilliseconds(withDatabase));
+    setenv("XDG_CACHE_HOME", oneEntryCache.c_str(), 1);
     one.push_back(ChildCpuMilliseconds(withOneEntry));
     reference.push_back(ChildCpuMilliseconds(smartctl));
     fs::remove_all(emptyCache);
