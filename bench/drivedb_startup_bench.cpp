@@ -1,7 +1,9 @@
 // What the drive database costs a short command, side by side with smartctl: the CPU time (user +
 // system, of the whole process) of `ovixsmart --drives DIR show` on one simulated drive with the
 // installed drivedb.h, with a one-entry database, and of `smartctl -P show MODEL FW`, run in turn
-// and compared by their medians. Skips when drivedb.h or smartctl is missing.
+// and compared by their medians. The tool's runs with each database share a cache folder, as a
+// user's runs do (the first writes the database's index, the others read it); a fourth series runs the tool with an
+// empty cache folder each time: what a first run pays. Skips when drivedb.h or smartctl is missing.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,14 +75,25 @@ void WholeProcess(benchmark::State& state) {
   const std::vector<std::string> withOneEntry = {OVIX_TOOL, "--drives", drives, "--drivedb",
                                                  (folder / "one-entry.h").string(), "show"};
   const std::vector<std::string> smartctl = {kSmartctl, "-P", "show", "ST3000DM001-1CH166", "CC27"};
+  // One cache folder per database: the tool keeps the index of one named file at a time.
+  const std::string databaseCache = (folder / "cache").string();
+  const std::string oneEntryCache = (folder / "one-entry-cache").string();
+  const fs::path emptyCache = folder / "empty-cache";
   std::vector<double> full;
   std::vector<double> one;
   std::vector<double> reference;
+  std::vector<double> firstRun;
   for (auto _ : state) {
+    setenv("XDG_CACHE_HOME", databaseCache.c_str(), 1);
     full.push_back(ChildCpuMilliseconds(withDatabase));
+    setenv("XDG_CACHE_HOME", oneEntryCache.c_str(), 1);
     one.push_back(ChildCpuMilliseconds(withOneEntry));
     reference.push_back(ChildCpuMilliseconds(smartctl));
+    fs::remove_all(emptyCache);
+    setenv("XDG_CACHE_HOME", emptyCache.c_str(), 1);
+    firstRun.push_back(ChildCpuMilliseconds(withDatabase));
   }
+  unsetenv("XDG_CACHE_HOME");
   fs::remove_all(folder);
   if (std::min({*std::min_element(full.begin(), full.end()), *std::min_element(one.begin(), one.end()),
                 *std::min_element(reference.begin(), reference.end())}) < 0) {
@@ -92,6 +106,7 @@ void WholeProcess(benchmark::State& state) {
   state.counters["drivedb_ms"] = fullMedian;
   state.counters["one_entry_ms"] = oneMedian;
   state.counters["smartctl_ms"] = smartctlMedian;
+  state.counters["drivedb_first_run_ms"] = Median(firstRun);
   // Goals: at most 1.25, and at most 0.5.
   state.counters["ratio_to_one_entry"] = fullMedian / oneMedian;
   state.counters["database_part_to_smartctl"] = (fullMedian - oneMedian) / smartctlMedian;

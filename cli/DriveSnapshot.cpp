@@ -38,7 +38,7 @@ bool TakeTemperature(DriveSnapshot& snapshot, std::uint32_t id) {
 }
 
 void AddDriveKnowledge(DriveSnapshot& snapshot, drivedb::DriveKind kind) {
-  const drivedb::DriveDatabase& database = ToolDriveDatabase();
+  const drivedb::DriveDatabase& database = ToolDatabaseHeader();
   const drivedb::DriveKnowledge knowledge = KnowledgeOf(snapshot.Model, snapshot.Firmware, kind);
   snapshot.DatabaseFile = database.BuiltIn ? std::string() : database.Source;
   snapshot.DatabaseVersion = database.Version;

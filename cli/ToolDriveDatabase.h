@@ -28,6 +28,10 @@ void WriteDatabaseNotes(const drivedb::LoadedDatabase& loaded, std::ostream& not
 // no drive database.
 const drivedb::DriveDatabase& ToolDriveDatabase();
 
+// The database's source, version, DEFAULT and refused entries, without reading every entry where
+// the cache holds a current index of it (the drive entries are then empty: use KnowledgeOf).
+const drivedb::DriveDatabase& ToolDatabaseHeader();
+
 // The kind of drive its IDENTIFY data says (word 217, the nominal media rotation rate): 1 is a
 // non-rotating medium (SSD), 0401h..FFFEh a rotation rate (HDD); 0 (not reported), a reserved
 // value or no IDENTIFY data give Any, and presets of both kinds apply.

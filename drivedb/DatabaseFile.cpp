@@ -7,6 +7,10 @@
 
 #include "DriveDatabaseFile.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace ovix::drivedb {
 
 std::vector<std::string> DatabaseSearchPaths(const std::string& programFolder) {
@@ -73,6 +77,31 @@ bool ReadDatabaseFile(const std::string& path, std::string& text, std::string& e
   return true;
 }
 
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+#ifdef _WIN32
+  std::error_code code;
+  const std::filesystem::path file(path);
+  if (!std::filesystem::is_regular_file(file, code)) return identity;
+  identity.Exists = true;
+  identity.Size = std::filesystem::file_size(file, code);
+  identity.Modified = static_cast<std::int64_t>(std::filesystem::last_write_time(file, code).time_since_epoch().count());
+#else
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return identity;
+  const auto nanoseconds = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+  };
+  identity.Exists = true;
+  identity.Size = static_cast<std::uint64_t>(status.st_size);
+  identity.Modified = nanoseconds(status.st_mtim);
+  identity.Changed = nanoseconds(status.st_ctim);
+  identity.Inode = static_cast<std::uint64_t>(status.st_ino);
+  identity.Device = static_cast<std::uint64_t>(status.st_dev);
+#endif
+  return identity;
+}
+
 bool HoldsEntries(const DriveDatabase& database) { return !database.Drives.empty() || !database.Defaults.empty(); }
 
 namespace {
@@ -86,12 +115,26 @@ std::string FirstRefusal(const DriveDatabase& database) {
 
 }  // namespace
 
+namespace {
+
+// Reads `path` into `text` as ReadDatabaseFile does, noting the file as considered and whether it
+// stayed as it was while read.
+bool ReadConsidered(const std::string& path, std::string& text, std::string& error, LoadedDatabase& loaded) {
+  const FileIdentity before = IdentityOf(path);
+  loaded.Considered.push_back(ConsideredFile{path, before});
+  const bool read = ReadDatabaseFile(path, text, error);
+  if (IdentityOf(path) != before) loaded.Stable = false;
+  return read;
+}
+
+}  // namespace
+
 LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile,
                                  const std::vector<std::string>& searchPaths) {
   LoadedDatabase loaded;
   std::string text;
   if (explicitFile) {
-    if (!ReadDatabaseFile(*explicitFile, text, loaded.Error)) {
+    if (!ReadConsidered(*explicitFile, text, loaded.Error, loaded)) {
       loaded.Database = BuiltinDriveDatabase();
       return loaded;
     }
@@ -106,7 +149,7 @@ LoadedDatabase LoadDriveDatabase(const std::optional<std::string>& explicitFile,
   }
   for (const std::string& path : searchPaths) {
     std::string ignored;
-    if (!ReadDatabaseFile(path, text, ignored)) continue;
+    if (!ReadConsidered(path, text, ignored, loaded)) continue;
     DriveDatabase parsed = ParseDriveDatabase(text, path);
     if (!HoldsEntries(parsed)) {
       loaded.PassedOver.push_back(path);

@@ -63,6 +63,7 @@ DriveDatabase ParseDriveDatabase(std::string_view text, const std::string& sourc
     }
     DriveEntry entry;
     entry.Line = raw.Line;
+    entry.Span = TextSpan{raw.Offset, raw.Length};
     entry.Family = std::move(raw.Fields[0]);
     entry.ModelRegex = std::move(raw.Fields[1]);
     entry.FirmwareRegex = std::move(raw.Fields[2]);
@@ -91,6 +92,7 @@ DriveDatabase ParseDriveDatabase(std::string_view text, const std::string& sourc
       }
       haveDefault = true;
       database.Defaults = presets->Attributes;
+      database.DefaultSpan = entry.Span;
       continue;
     }
     if (entry.ModelRegex.empty()) {

@@ -15,6 +15,7 @@ class Scanner {
 
   bool AtEnd() const { return pos_ >= text_.size(); }
   int Line() const { return line_; }
+  std::size_t Position() const { return pos_; }
   char Peek() const { return text_[pos_]; }
 
   // Skips white space and comments; false with `error` set for a comment that never ends.
@@ -214,11 +215,13 @@ std::vector<RawEntry> SplitEntries(std::string_view text) {
     }
     RawEntry entry;
     entry.Line = scanner.Line();
+    entry.Offset = scanner.Position();
     scanner.Advance();
     if (!ReadFields(scanner, entry)) {
       entry.Fields.clear();
       scanner.SkipPastBrace();
     }
+    entry.Length = scanner.Position() - entry.Offset;
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -63,7 +63,7 @@ namespace {
 const drivedb::DriveKnowledge& KnowledgeFor(const history::StoredDrive& drive) {
   static thread_local std::string key;
   static thread_local drivedb::DriveKnowledge knowledge;
-  const drivedb::DriveDatabase& database = ToolDriveDatabase();
+  const drivedb::DriveDatabase& database = ToolDatabaseHeader();
   std::string wanted = drive.Identity.Model + '\0' + drive.Identity.Firmware + '\0' + database.Source + '\0' +
                        std::to_string(reinterpret_cast<std::uintptr_t>(&database));
   if (wanted != key) {
@@ -78,7 +78,7 @@ const drivedb::DriveKnowledge& KnowledgeFor(const history::StoredDrive& drive) {
 std::string FieldLabel(const history::StoredDrive& drive, int field) {
   if (field >= 1 && field <= 255) {
     const auto id = static_cast<std::uint8_t>(field);
-    if (!ToolDriveDatabase().BuiltIn) {
+    if (!ToolDatabaseHeader().BuiltIn) {
       const std::string name = KnowledgeFor(drive).NameOf(id);
       if (!name.empty()) return name;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,9 +30,16 @@ struct AttributePreset {
 
 class ModelPattern;
 
+// Where an entry stands in the file's text: from its '{' to its '}'.
+struct TextSpan {
+  std::size_t Offset = 0;
+  std::size_t Length = 0;
+};
+
 // One entry of the database.
 struct DriveEntry {
   int Line = 0;  // where it starts in the file
+  TextSpan Span;
   std::string Family;
   std::string ModelRegex;
   std::string FirmwareRegex;  // empty: any firmware
@@ -54,6 +62,7 @@ struct DriveDatabase {
   bool BuiltIn = false;  // our own table, not a file
   std::string Version;  // the "VERSION: …" entry's text after "VERSION: "; empty when it has none
   std::vector<AttributePreset> Defaults;  // the "DEFAULT" entry
+  TextSpan DefaultSpan;                   // where it stands; empty without one
   std::vector<DriveEntry> Drives;         // in file order: the first match wins
   std::vector<DriveEntry> UsbBridges;     // "USB: …" entries, kept for bridge support
   std::vector<RefusedEntry> Refused;

@@ -3,6 +3,7 @@
 // the smartmontools install folder), else our built-in table.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +16,36 @@ namespace ovix::drivedb {
 // the running program (used on Windows; may be empty).
 std::vector<std::string> DatabaseSearchPaths(const std::string& programFolder);
 
+// What tells one state of a file from another without reading it: a file that is written, replaced,
+// truncated or has its rights changed gets another identity.
+struct FileIdentity {
+  bool Exists = false;
+  std::uint64_t Size = 0;
+  std::int64_t Modified = 0;  // nanoseconds
+  std::int64_t Changed = 0;   // the status change time, nanoseconds (0 where the system keeps none)
+  std::uint64_t Inode = 0;
+  std::uint64_t Device = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const std::string& path);
+
+// A file the load looked at, as it was then.
+struct ConsideredFile {
+  std::string Path;
+  FileIdentity Identity;
+  bool operator==(const ConsideredFile&) const = default;
+};
+
 struct LoadedDatabase {
   DriveDatabase Database;  // the built-in table when no file could be used
   std::string Error;       // set when the file the user named could not be read or holds no entry
   // Files found on the search paths that hold no entry (see HoldsEntries), passed over for the
   // next place.
   std::vector<std::string> PassedOver;
+  // Every file looked at, in order, up to the one used; Stable is false when one of them changed
+  // while it was read (what was read may then be neither its old text nor its new).
+  std::vector<ConsideredFile> Considered;
+  bool Stable = true;
 };
 
 // True when the parsed text gave at least one drive entry or a DEFAULT entry: what tells a drive

@@ -29,6 +29,8 @@ class ModelPattern {
   // True when the whole of `text` matches (a malformed pattern matches nothing). Safe to call from
   // several threads at once.
   bool Matches(std::string_view text) const;
+  // What every string it matches must hold (a lookup may pass over strings that hold none of it).
+  const PatternAnalysis& Analysis() const { return analysis_; }
   // True once the pattern has been compiled (it stays compiled for later strings).
   bool IsCompiled() const { return compiledReady_.load() && compiled_ != nullptr; }
 

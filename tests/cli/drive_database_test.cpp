@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -280,6 +281,50 @@ TEST(DriveDatabaseNotes, NameFilesPassedOverAndEscapeWhatTheFileSaid) {
             "ovixsmart: note: /var/lib/updated/drivedb.h is not a drive database (no entry could be read); using the "
             "built-in table\n");
 }
+
+#ifndef _WIN32
+// The index the tool keeps in its cache folder: the second run, which reads it, says and prints
+// what the first said and printed; a changed file is read anew; a damaged index or a cache folder
+// that cannot be written changes nothing the tool prints.
+TEST_F(DriveDatabaseTool, TheCachedIndexChangesNothingPrintedAndFollowsTheFile) {
+  const std::string cache = dir_.File("cache");
+  unsetenv("CACHE_DIRECTORY");
+  ASSERT_EQ(setenv("XDG_CACHE_HOME", cache.c_str(), 1), 0);
+  const std::string index = cache + "/ovixsmart/drivedb-named.index";
+  WriteFileBytes(dir_.File("two.h"), DatabaseWithRefusals(2));
+  const std::vector<std::string> show = {"--drivedb", dir_.File("two.h"), "--drives", dir_.Path(), "show"};
+  const ToolRun first = RunOvixSmart(show);
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  ASSERT_TRUE(std::filesystem::exists(index));
+  const ToolRun second = RunOvixSmart(show);
+  EXPECT_EQ(second.Out, first.Out);
+  EXPECT_EQ(second.Err, first.Err);
+  EXPECT_NE(first.Err.find("two.h, line 3: entry left out"), std::string::npos) << first.Err;
+
+  std::string text = DatabaseWithRefusals(2);
+  text.replace(text.find("Quillon Q7 family"), 17, "Quillon Q7 family, revised");
+  WriteFileBytes(dir_.File("two.h"), text);
+  const ToolRun changed = RunOvixSmart(show);
+  EXPECT_NE(changed.Out.find("Model family:   Quillon Q7 family, revised\n"), std::string::npos) << changed.Out;
+  EXPECT_EQ(changed.Err, first.Err);
+
+  WriteFileBytes(index, "OVIXSMART drivedb index 1\n damaged");
+  const ToolRun damaged = RunOvixSmart(show);
+  EXPECT_EQ(damaged.Out, changed.Out);
+  EXPECT_EQ(damaged.Err, changed.Err);
+  EXPECT_EQ(ReadFileBytes(index).rfind("OVIXSMART drivedb index 1\n", 0), 0u);
+  EXPECT_GT(ReadFileBytes(index).size(), 100u);  // written anew
+
+  // A cache "folder" that is a file.
+  WriteFileBytes(dir_.File("not-a-folder"), "x");
+  ASSERT_EQ(setenv("XDG_CACHE_HOME", dir_.File("not-a-folder").c_str(), 1), 0);
+  const ToolRun unwritable = RunOvixSmart(show);
+  EXPECT_EQ(unwritable.Status, 0);
+  EXPECT_EQ(unwritable.Out, changed.Out);
+  EXPECT_EQ(unwritable.Err, changed.Err);
+  unsetenv("XDG_CACHE_HOME");
+}
+#endif
 
 TEST(DriveDatabaseInstalled, MaxtorCountsMinutes) {
   const std::string installed = "/usr/share/smartmontools/drivedb.h";
