@@ -75,7 +75,12 @@ LogRead ReadBounded(LogReader& reader, std::uint8_t address) {
 // Device statistics: page 00h's list, then each listed page, one command a page.
 void ReadStatistics(LogReader& reader, drives::AtaReading& reading) {
   const std::optional<std::uint16_t> listed = reader.PageCount(kOvixDeviceStatisticsAddress);
-  if (listed && *listed > MostPagesOf(kOvixDeviceStatisticsAddress)) {
+  // Only a directory that lists the log says the drive keeps it.
+  if (!listed || *listed == 0) {
+    reading.Logs.push_back(NotKept(kOvixDeviceStatisticsAddress, AtaRequest::SmartReadLog));
+    return;
+  }
+  if (*listed > MostPagesOf(kOvixDeviceStatisticsAddress)) {
     reading.Logs.push_back(NotSent(kOvixDeviceStatisticsAddress, AtaRequest::ReadLogExt,
                                    *ListedPagesRefusal(kOvixDeviceStatisticsAddress, *listed)));
     return;
@@ -89,7 +94,7 @@ void ReadStatistics(LogReader& reader, drives::AtaReading& reading) {
   if (!numbers.Ok()) return;
   for (const std::uint8_t number : *numbers.Value) {
     // Pages past the directory's count are not there to read, whatever the list says.
-    if (listed && number >= *listed) continue;
+    if (number >= *listed) continue;
     reading.Logs.push_back(reader.Read(kOvixDeviceStatisticsAddress, number, 1));
   }
 }

@@ -35,7 +35,9 @@ ErrorEntry EntryOf(const OvixExtErrorEntry& raw, bool plainLba) {
   entry.Status = e.Status;
   entry.State = e.State & 0x0F;
   entry.LifetimeHours = e.LifetimeHours;
-  for (const OvixExtErrorCommand& c : raw.Commands) {
+  // The failing command is the last of the five: it comes first, as smartctl -x lists them.
+  for (int i = kOvixErrorCommandsPerEntry - 1; i >= 0; --i) {
+    const OvixExtErrorCommand& c = raw.Commands[i];
     if (Unused(c)) continue;
     entry.Commands.push_back(ErrorCommand{c.DeviceControl, Word(c.Features), Word(c.Count), LbaOf(c.Lba, plainLba),
                                           c.Device, c.Command, c.Timestamp});

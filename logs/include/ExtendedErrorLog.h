@@ -32,7 +32,7 @@ struct ErrorEntry {
   std::uint8_t Status = 0;
   std::uint8_t State = 0;  // bits 3-0 of the state byte
   std::uint16_t LifetimeHours = 0;
-  std::vector<ErrorCommand> Commands;  // oldest first; the last is the failing command; unused ones left out
+  std::vector<ErrorCommand> Commands;  // newest first: the failing command, then those before it; unused ones left out
 };
 
 struct ExtendedErrorLog {

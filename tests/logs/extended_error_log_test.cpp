@@ -14,10 +14,12 @@ constexpr std::size_t kEntrySize = 124;
 
 std::size_t EntryAt(std::size_t slot) { return slot / 4 * 512 + 4 + slot % 4 * kEntrySize; }
 
-// An entry whose error says `hours` and whose failing command (the last one) is `command`.
+// An entry whose error says `hours`, whose failing command (the last one) is `command` and the one
+// before it 0x2F.
 void PutEntry(LogPages& pages, std::size_t slot, std::uint16_t hours, std::uint8_t command) {
   const std::size_t entry = EntryAt(slot);
   pages.Set(entry + 4 * 18 + 12, command).Set(entry + 4 * 18 + 14, 1000u * hours, 4);
+  pages.Set(entry + 3 * 18 + 12, 0x2F).Set(entry + 3 * 18 + 14, 1000u * hours - 5, 4);
   pages.Set(entry + 90 + 1, 0x40).Set(entry + 90 + 11, 0x51).Set(entry + 90 + 31, 0x03);
   pages.Set(entry + 90 + 32, hours, 2);
 }
@@ -40,9 +42,11 @@ TEST(ExtendedErrorLog, WalksTheRingBackFromTheNewestAcrossPages) {
   EXPECT_EQ(newest.Error, 0x40);
   EXPECT_EQ(newest.Status, 0x51);
   EXPECT_EQ(ErrorStateText(newest.State), "Active or Idle");
-  ASSERT_EQ(newest.Commands.size(), 1u);  // the four unused command slots are left out
-  EXPECT_EQ(newest.Commands[0].Command, 0x60);
+  ASSERT_EQ(newest.Commands.size(), 2u);  // the three unused command slots are left out
+  EXPECT_EQ(newest.Commands[0].Command, 0x60);  // the failing command first
   EXPECT_EQ(newest.Commands[0].Timestamp, 101000u);
+  EXPECT_EQ(newest.Commands[1].Command, 0x2F);
+  EXPECT_EQ(newest.Commands[1].Timestamp, 100995u);
 }
 
 TEST(ExtendedErrorLog, ShowsNoMoreEntriesThanTheCount) {
