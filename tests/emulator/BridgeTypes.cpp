@@ -1,5 +1,6 @@
 // The table of bridge types the emulator knows.
 #include "BridgeTypes.h"
+#include "bridges/JmicronBridge.h"
 #include "bridges/PassNothing.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ constexpr BridgeType kBridgeTypes[] = {
     {"sat16", DecodeSat16, EncodeSatAnswer},
     {"sat12", DecodeSat12, EncodeSatAnswer},
     {"none", DecodeNothing, EncodeSatAnswer},
+    {"jmicron", DecodeJmicron, EncodeJmicronAnswer},
 };
 
 }  // namespace

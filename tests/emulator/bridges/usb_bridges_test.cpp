@@ -135,5 +135,34 @@ TEST_F(UsbBridgeMachine, Sat12ReadsNoMoreThanSmartctlAndSaysWhatItLoses) {
               compared, ours.size(), theirs.size());
 }
 
+TEST(JmicronBridge, AReadThroughTheTunnelEqualsSmartctlsWithNoMoreCommands) {
+  EmulatedMachine machine({Behind("hdd-rotating-media", "jmicron", "152d:2338:0100")});
+  const ProgramRun show = machine.Run(OVIX_CLI_TOOL, {"--device-type", "jmicron,0", "-d", "0", "show", "--json"});
+  const std::vector<std::string> oursLog = machine.TakeLog();
+  const std::vector<std::string> ours = AtaCommands(oursLog);
+  ASSERT_LE(show.exitStatus, 4) << show.err << Joined(oursLog);
+  const nlohmann::json drive = nlohmann::json::parse(show.out);
+  const ProgramRun smartctl = machine.Run(OVIX_SMARTCTL, {"-d", "usbjmicron,0", "-a", "-j", EmulatedMachine::Device(0)});
+  const std::vector<std::string> theirsLog = machine.TakeLog();
+  const std::vector<std::string> theirs = AtaCommands(theirsLog);
+  const nlohmann::json reference = nlohmann::json::parse(smartctl.out);
+  ASSERT_TRUE(reference.contains("ata_smart_attributes")) << smartctl.out << Joined(theirsLog);
+  EXPECT_EQ(drive["serial"], reference["serial_number"]);
+  EXPECT_EQ(drive["smart_status"]["passed"], reference["smart_status"]["passed"]);
+  std::size_t compared = 2;
+  for (const nlohmann::json& attribute : drive["attributes"]) {
+    for (const nlohmann::json& row : reference["ata_smart_attributes"]["table"]) {
+      if (row["id"] != attribute["id"]) continue;
+      EXPECT_EQ(attribute["value"], row["value"]) << attribute["id"];
+      EXPECT_EQ(attribute["raw"], row["raw"]["value"]) << attribute["id"];
+      compared += 2;
+    }
+  }
+  EXPECT_EQ(drive["usb_bridge"]["not_available"].size(), 3u) << drive["usb_bridge"];
+  EXPECT_LE(ours.size(), theirs.size()) << "ours:\n" << Joined(ours) << "smartctl:\n" << Joined(theirs);
+  std::printf("jmicron bridge: %zu values equal smartctl's; commands: ovixsmart show %zu, smartctl -a %zu\n", compared,
+              ours.size(), theirs.size());
+}
+
 }  // namespace
 }  // namespace ovix::emulator
