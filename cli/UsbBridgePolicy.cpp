@@ -21,6 +21,7 @@ constexpr const char* kMemoryFile = "usb-bridges";
 struct BridgeOptions {
   std::string deviceType;  // --device-type; empty: none
   std::string memoryPath;
+  bool remember = false;  // probes' answers are written, not only read
 };
 
 std::mutex optionsMutex;
@@ -115,7 +116,10 @@ bool RememberBridge(const std::string& path, const std::string& key, const std::
 
 void UseBridgeOptions(const Options& options) {
   std::lock_guard lock(optionsMutex);
-  runOptions = BridgeOptions{options.DeviceType.value_or(""), BridgeMemoryPath(options)};
+  // The services keep what they learn; a command typed once writes only where it was told to.
+  const bool service = options.Command == "watch" || options.Command == "metrics" || options.Command == "record";
+  runOptions = BridgeOptions{options.DeviceType.value_or(""), BridgeMemoryPath(options),
+                             service || !options.StateFolder.empty()};
 }
 
 void ApplyBridgeOptions(platform::DeviceBackend& backend) {
@@ -126,9 +130,11 @@ void ApplyBridgeOptions(platform::DeviceBackend& backend) {
   }
   platform::BridgeTypePolicy policy;
   policy.decide = [options](const platform::UsbBridgeIds& ids) { return Decide(options, ids); };
-  policy.probed = [path = options.memoryPath](const platform::UsbBridgeIds& ids, const std::string& type) {
-    RememberBridge(path, platform::UsbIdsKey(ids), type);
-  };
+  if (options.remember) {
+    policy.probed = [path = options.memoryPath](const platform::UsbBridgeIds& ids, const std::string& type) {
+      RememberBridge(path, platform::UsbIdsKey(ids), type);
+    };
+  }
   backend.SetBridgeTypePolicy(std::move(policy));
 }
 

@@ -20,7 +20,9 @@ std::map<std::string, std::string> LoadRememberedBridges(const std::string& path
 // probe then runs again next time).
 bool RememberBridge(const std::string& path, const std::string& key, const std::string& type);
 
-// Records the run's choices for the drive sets the run opens (see ApplyBridgeOptions).
+// Records the run's choices for the drive sets the run opens (see ApplyBridgeOptions). The memory
+// is read by every command, and written by the services (watch, metrics, record) and by commands
+// given --state-dir.
 void UseBridgeOptions(const Options& options);
 // Gives the machine's drive set the run's way of choosing bridge types.
 void ApplyBridgeOptions(platform::DeviceBackend& backend);

@@ -1,5 +1,7 @@
 // The table of bridge types the emulator knows.
 #include "BridgeTypes.h"
+#include "bridges/JmicronBridge.h"
+#include "bridges/PassNothing.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,6 +23,8 @@ Decoded DecodeSat12(std::span<const std::uint8_t> cdb, const ScsiRequest& reques
 constexpr BridgeType kBridgeTypes[] = {
     {"sat16", DecodeSat16, EncodeSatAnswer},
     {"sat12", DecodeSat12, EncodeSatAnswer},
+    {"none", DecodeNothing, EncodeSatAnswer},
+    {"jmicron", DecodeJmicron, EncodeJmicronAnswer},
 };
 
 }  // namespace

@@ -54,6 +54,25 @@ platform::AtaSector IdentifyOf(const std::string& profilePath) {
 
 }  // namespace
 
+// A disk under a USB device's interface: the ids in the device's folder, the SCSI device below it,
+// and block/NAME/device a link to it, as the kernel lays out usb-storage disks.
+static void WriteUsbDisk(const std::filesystem::path& sys, const std::string& kernelName, std::size_t index,
+                         const std::string& ids) {
+  const std::string port = "1-" + std::to_string(index + 1);
+  const std::filesystem::path usb = sys / "devices" / "pci0000:00" / "0000:00:14.0" / "usb1" / port;
+  const std::string host = "host" + std::to_string(index + 6);
+  const std::string target = std::to_string(index + 6) + ":0:0";
+  const std::filesystem::path lun = usb / (port + ":1.0") / host / ("target" + target) / (target + ":0");
+  WriteFile(usb / "idVendor", ids.substr(0, 4) + "\n");
+  WriteFile(usb / "idProduct", ids.substr(5, 4) + "\n");
+  WriteFile(usb / "bcdDevice", ids.substr(10, 4) + "\n");
+  WriteFile(lun / "vendor", "USB     \n");
+  WriteFile(lun / "power" / "runtime_status", "active\n");
+  std::filesystem::create_directories(sys / "block" / kernelName);
+  std::filesystem::create_directory_symlink(std::filesystem::relative(lun, sys / "block" / kernelName),
+                                            sys / "block" / kernelName / "device");
+}
+
 std::vector<EmulatedProfile> EmulatedProfiles() {
   std::vector<EmulatedProfile> profiles;
   for (const auto& entry : std::filesystem::directory_iterator(OVIX_EMULATOR_RECIPES)) {
@@ -61,7 +80,7 @@ std::vector<EmulatedProfile> EmulatedProfiles() {
     const nlohmann::json recipe = nlohmann::json::parse(ReadFile(entry.path()));
     const std::string name = entry.path().stem().string();
     profiles.push_back({name, std::string(OVIX_EMULATOR_PROFILES) + "/" + name + ".json",
-                        recipe.value("bridge", std::string("sat16"))});
+                        recipe.value("bridge", std::string("sat16")), {}});
   }
   std::sort(profiles.begin(), profiles.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   return profiles;
@@ -74,6 +93,12 @@ EmulatedMachine::EmulatedMachine(const std::vector<EmulatedProfile>& disks) {
   for (std::size_t i = 0; i < disks.size(); ++i) {
     const std::string kernelName = std::string("sd") + static_cast<char>('a' + i);
     const std::filesystem::path device = root_ / "sys" / "block" / kernelName / "device";
+    if (!disks[i].usbIds.empty()) {
+      WriteUsbDisk(root_ / "sys", kernelName, i, disks[i].usbIds);
+      if (!devices_.empty()) devices_ += ';';
+      devices_ += "ovixemu" + std::to_string(i) + "," + kernelName + "=" + disks[i].path + "#" + disks[i].bridge;
+      continue;
+    }
     const platform::AtaSector identify = IdentifyOf(disks[i].path);
     std::string model = platform::IdentityOf(identify).model.substr(0, 16);
     model.resize(16, ' ');

@@ -12,7 +12,10 @@ namespace ovix::emulator {
 struct EmulatedProfile {
   std::string name;     // the recipe's file name without .json
   std::string path;     // the generated profile
-  std::string bridge;   // sat16 or sat12
+  std::string bridge;   // sat16, sat12 or a bridge of bridges/
+  // "vvvv:pppp:bbbb": the disk sits behind a USB device with these ids (sysfs as usb-storage lays
+  // it out, no copy of IDENTIFY); empty: a disk of libata's.
+  std::string usbIds;
 };
 
 // Every recipe in the fixtures, in name order.
