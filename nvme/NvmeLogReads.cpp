@@ -1,6 +1,7 @@
 // Reads the error-information and self-test logs and the temperature thresholds through a drive
 // set (its observers see every command), and sends the device self-test. Each log's failure is
 // its own: the others are read all the same.
+#include <algorithm>
 #include <cstdio>
 
 #include "NvmeAdminCommands.h"

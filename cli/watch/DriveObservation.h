@@ -36,6 +36,16 @@ struct ThresholdReading {
 // (a drive has one kind or the other); their names say what they count.
 constexpr std::uint8_t kNvmeMediaErrorsCounter = 1;
 constexpr std::uint8_t kNvmeErrorLogEntriesCounter = 2;
+// Kept in the same map between rounds, but not counters that grow: the highest error count the
+// error-information log has shown, and the newest entry's count in the last read of it.
+constexpr std::uint8_t kNvmeHighestErrorCount = 3;
+constexpr std::uint8_t kNvmeNewestErrorCount = 4;
+
+// One entry of an NVMe drive's error-information log: its error count and what it says.
+struct NvmeErrorSeen {
+  std::uint64_t Count = 0;
+  std::string Text;
+};
 
 struct DriveObservation {
   int Number = -1;  // the drive number of this round
@@ -51,6 +61,8 @@ struct DriveObservation {
   bool SelfTestShortExtended = false;
   bool SelfTestConveyance = false;
   std::string Power;  // the power mode the read found ("active"); empty or "unknown": not asked
+  // An NVMe drive's error-information log, newest first; none when it was not read.
+  std::optional<std::vector<NvmeErrorSeen>> NvmeErrors;
 };
 
 constexpr std::uint8_t kSelfTestRunning = 15;

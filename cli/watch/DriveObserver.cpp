@@ -2,6 +2,8 @@
 // turned into a DriveObservation.
 #include "DriveObserver.h"
 
+#include <cstdio>
+
 #include "OvixSmartHealth.h"
 #include "DriveHealth.h"
 #include "FirmwareBugFixes.h"
@@ -69,7 +71,8 @@ NvmeWatchRead ReadNvmeForWatch(drives::DriveSet &set, const nvme::NvmeDrive &dri
   seen.Model = drive.Model;
   seen.Serial = drive.Serial;
   std::string failure;
-  read.Snapshot = TryReadNvme(set, drive, failure);
+  // The error log too (one more command), for its new entries.
+  read.Snapshot = TryReadNvme(set, drive, failure, nvme::NvmeLogChoice{true, false, false});
   if (!read.Snapshot) return read;
   const NvmeSnapshot &snapshot = *read.Snapshot;
   seen.Readable = true;
@@ -78,6 +81,16 @@ NvmeWatchRead ReadNvmeForWatch(drives::DriveSet &set, const nvme::NvmeDrive &dri
   seen.Counters.push_back({kNvmeMediaErrorsCounter, "media errors", snapshot.Health.MediaErrors.Saturated()});
   seen.Counters.push_back(
       {kNvmeErrorLogEntriesCounter, "error-log entries", snapshot.Health.ErrorLogEntries.Saturated()});
+  if (snapshot.Logs && snapshot.Logs->ErrorLog.Value) {
+    std::vector<NvmeErrorSeen> errors;
+    for (const nvme::NvmeErrorEntry &entry : snapshot.Logs->ErrorLog.Value->Entries) {
+      char where[64];
+      std::snprintf(where, sizeof where, " (queue %u, command 0x%04X, LBA %llu)", unsigned{entry.SubmissionQueueId},
+                    unsigned{entry.CommandId}, static_cast<unsigned long long>(entry.Lba));
+      errors.push_back({entry.ErrorCount, entry.Status.Text() + where});
+    }
+    seen.NvmeErrors = std::move(errors);
+  }
   return read;
 }
 

@@ -88,6 +88,50 @@ void AddSelfTestResult(const DriveState &previous, const DriveObservation &seen,
   }
 }
 
+// New entries of an NVMe error log are those past the highest error count any round has seen, so
+// an entry is raised once however often the log is read. A log whose newest count falls below the
+// last one read is said once (the next round reads the lower count again), and raises nothing.
+void AddNvmeErrors(const DriveState &previous, const DriveObservation &seen, std::vector<Reason> &reasons) {
+  if (!seen.NvmeErrors || seen.NvmeErrors->empty()) return;
+  const std::uint64_t newest = seen.NvmeErrors->front().Count;
+  const auto last = previous.Counters.find(kNvmeNewestErrorCount);
+  if (last != previous.Counters.end() && newest < last->second) {
+    reasons.push_back({WatchEvent::Counter, kPriorityWarning, false,
+                       "the error log's count went backwards " + std::to_string(last->second) + " -> " +
+                           std::to_string(newest) + "; its entries are not raised again"});
+  }
+  const auto highest = previous.Counters.find(kNvmeHighestErrorCount);
+  if (highest == previous.Counters.end()) return;  // the first read of the log is where counting starts
+  constexpr std::size_t kMostNamed = 5;
+  std::string named;
+  std::size_t fresh = 0;
+  for (const NvmeErrorSeen &error : *seen.NvmeErrors) {
+    if (error.Count <= highest->second) continue;
+    if (++fresh <= kMostNamed) named += (named.empty() ? "" : "; ") + ("#" + std::to_string(error.Count) + " " + error.Text);
+  }
+  if (fresh == 0) return;
+  if (fresh > kMostNamed) named += "; and " + std::to_string(fresh - kMostNamed) + " more";
+  reasons.push_back({WatchEvent::Counter, kPriorityWarning, true,
+                     std::to_string(fresh) + (fresh == 1 ? " new error-log entry: " : " new error-log entries: ") + named});
+}
+
+// The error log's counts carried to the next round; a round that did not read the log keeps them.
+void KeepNvmeErrorCounts(const DriveObservation &seen, const std::optional<DriveState> &previous, DriveState &next) {
+  for (const std::uint8_t id : {kNvmeHighestErrorCount, kNvmeNewestErrorCount}) {
+    if (!previous) break;
+    const auto kept = previous->Counters.find(id);
+    if (kept != previous->Counters.end()) next.Counters[id] = kept->second;
+  }
+  if (!seen.NvmeErrors) return;
+  std::uint64_t newest = 0;
+  std::uint64_t highest = 0;
+  if (!seen.NvmeErrors->empty()) newest = seen.NvmeErrors->front().Count;
+  for (const NvmeErrorSeen &error : *seen.NvmeErrors) highest = std::max(highest, error.Count);
+  const auto before = next.Counters.find(kNvmeHighestErrorCount);
+  next.Counters[kNvmeHighestErrorCount] = std::max(highest, before != next.Counters.end() ? before->second : 0);
+  next.Counters[kNvmeNewestErrorCount] = newest;
+}
+
 Transition Combine(std::vector<Reason> reasons, WatchLevel level, std::optional<WatchLevel> previousLevel) {
   std::stable_sort(reasons.begin(), reasons.end(), [](const Reason &a, const Reason &b) { return a.Event < b.Event; });
   Transition change;
@@ -118,6 +162,7 @@ DriveState StateFrom(const DriveObservation &seen, const std::optional<DriveStat
   next.LastReadLevel = seen.Level;
   next.Counters.clear();
   for (const CounterReading &counter : seen.Counters) next.Counters[counter.Id] = counter.Raw;
+  KeepNvmeErrorCounts(seen, previous, next);
   next.AtThreshold.clear();
   for (const ThresholdReading &reading : seen.AtThreshold) next.AtThreshold.insert(reading.Id);
   next.SelfTestCode = SelfTestCode(seen.SelfTestStatus);
@@ -186,6 +231,7 @@ Assessment AssessDrive(const std::optional<DriveState> &previous, const DriveObs
     }
     AddThresholdCrossings(*previous, seen, reasons);
     AddCounterGrowth(*previous, seen, reasons);
+    AddNvmeErrors(*previous, seen, reasons);
     AddSelfTestResult(*previous, seen, reasons);
   }
   if (previous) {
