@@ -1,6 +1,7 @@
 // Builds the metric families of `metrics` from drive snapshots.
 #include "DriveMetrics.h"
 
+#include <algorithm>
 #include <set>
 
 namespace ovix::cli {
@@ -87,6 +88,57 @@ void DriveMetrics::AddDrive(int number, const drives::DriveEntry &drive, const D
   if (snapshot->Temperature) families_.Temperature.Samples.push_back({labels, *snapshot->Temperature});
   if (snapshot->ErrorCount) families_.Errors.Samples.push_back({labels, *snapshot->ErrorCount});
   AddAttributes(*snapshot, labels);
+  AddLogs(*snapshot, labels);
+}
+
+namespace {
+
+// The device statistics the metrics carry: those that say how the drive wears or fails.
+struct HealthStatistic {
+  std::uint8_t page;
+  std::uint16_t offset;
+  const char *label;
+};
+constexpr HealthStatistic kHealthStatistics[] = {
+    {0x01, 0x40, "pending_errors"},
+    {0x03, 0x20, "reallocated_sectors"},
+    {0x03, 0x38, "reallocation_candidates"},
+    {0x04, 0x08, "reported_uncorrectable_errors"},
+    {0x05, 0x20, "highest_temperature_celsius"},
+    {0x05, 0x28, "lowest_temperature_celsius"},
+    {0x06, 0x18, "interface_crc_errors"},
+    {0x07, 0x08, "percentage_used"},
+};
+
+}  // namespace
+
+void DriveMetrics::AddLogs(const DriveSnapshot &snapshot, const Labels &labels) {
+  // The newest finished test of the extended log, else of the SMART one.
+  for (auto log = snapshot.SelfTestLogs.rbegin(); log != snapshot.SelfTestLogs.rend(); ++log) {
+    if (!log->Read) continue;
+    const auto finished = std::find_if(log->Entries.begin(), log->Entries.end(),
+                                       [](const SelfTestEntry &e) { return SelfTestPassed(e.Status).has_value(); });
+    if (finished == log->Entries.end()) continue;
+    families_.SelfTestLastPassed.Samples.push_back({labels, *SelfTestPassed(finished->Status) ? 1 : 0});
+    // The log counts power-on hours in 16 bits; the age is taken within them.
+    if (snapshot.PowerOnHours && *snapshot.PowerOnHours >= finished->LifetimeHours) {
+      const std::int64_t hours = static_cast<std::int64_t>(*snapshot.PowerOnHours - finished->LifetimeHours) % 65536;
+      families_.SelfTestLastAge.Samples.push_back({labels, hours * 3600});
+    }
+    break;
+  }
+  const logs::AtaLogSet &set = snapshot.Logs;
+  if (set.ExtendedErrors.Value) families_.ExtendedErrors.Samples.push_back({labels, set.ExtendedErrors.Value->ErrorCount});
+  if (set.Statistics.Value) {
+    for (const HealthStatistic &statistic : kHealthStatistics) {
+      const std::optional<std::int64_t> value = logs::StatisticValue(set.Statistics.Value->Pages, statistic.page, statistic.offset);
+      if (!value) continue;
+      Labels withName = labels;
+      withName.push_back({"statistic", statistic.label});
+      families_.DeviceStatistic.Samples.push_back({withName, *value});
+    }
+  }
+  if (set.Sct.Value && set.Sct.Value->Current) families_.SctTemperature.Samples.push_back({labels, *set.Sct.Value->Current});
 }
 
 void DriveMetrics::AddNvmeDrive(const nvme::NvmeDrive &drive, const NvmeSnapshot *snapshot) {

@@ -73,6 +73,22 @@ class DriveMetrics {
                                 "gauge",
                                 {}};
 
+    MetricFamily SelfTestLastPassed{"ovixsmart_self_test_last_passed",
+                                    "1 when the newest finished self-test in the drive's log passed, 0 when it failed.",
+                                    "gauge",
+                                    {}};
+    MetricFamily SelfTestLastAge{"ovixsmart_self_test_last_age_seconds",
+                                 "Power-on time since the newest finished self-test in the drive's log (whole hours).",
+                                 "gauge",
+                                 {}};
+    MetricFamily ExtendedErrors{"ovixsmart_extended_logged_errors_total",
+                                "Errors the drive's extended comprehensive error log counts.", "counter", {}};
+    MetricFamily DeviceStatistic{"ovixsmart_device_statistic",
+                                 "A device statistic that matters for health (label statistic), as the drive keeps it.",
+                                 "gauge",
+                                 {}};
+    MetricFamily SctTemperature{"ovixsmart_sct_temperature_celsius", "The drive's temperature as SCT status gives it.",
+                                "gauge", {}};
     MetricFamily NvmeCriticalWarning{"ovixsmart_nvme_critical_warning",
                                      "The NVMe controller's critical-warning bits (0: none).", "gauge", {}};
     MetricFamily NvmeSpare{"ovixsmart_nvme_available_spare_percent", "Spare capacity left, in percent.", "gauge", {}};
@@ -125,6 +141,11 @@ class DriveMetrics {
               Raw,
               BelowWarning,
               BelowThreshold,
+              SelfTestLastPassed,
+              SelfTestLastAge,
+              ExtendedErrors,
+              DeviceStatistic,
+              SctTemperature,
               NvmeCriticalWarning,
               NvmeSpare,
               NvmeSpareThreshold,
@@ -146,6 +167,8 @@ class DriveMetrics {
     }
   };
 
+  // The series of the drive's logs, when the read brought them.
+  void AddLogs(const DriveSnapshot &snapshot, const std::vector<std::pair<std::string, std::string>> &drive);
   void AddAttributes(const DriveSnapshot &snapshot, const std::vector<std::pair<std::string, std::string>> &drive);
 
   DriveFamilies families_;

@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "DriveMetrics.h"
+#include "AtaLogReads.h"
 #include "DriveSnapshot.h"
 #include "FileOutput.h"
 #ifdef OVIX_WITH_HISTORY
@@ -26,7 +27,8 @@ int RunMetrics(CommandContext &context) {
   int readable = 0;
   int skipped = 0;  // left asleep: not read, and not failed
   for (int number = 0; number < count; ++number) {
-    const AtaDriveRead read = drives.Read(number);
+    // The logs' series read what they need, and nothing a drive lacks.
+    const AtaDriveRead read = drives.Read(number, false, {}, logs::MetricsAtaLogReads());
     std::optional<DriveSnapshot> snapshot;
     if (read.Tests) {
       snapshot = TakeSnapshot(drives, read);

@@ -72,8 +72,8 @@ LogRead ReadBounded(LogReader& reader, std::uint8_t address) {
   return reader.Read(address, 0, 0);
 }
 
-// Device statistics: page 00h's list, then each listed page, one command a page.
-void ReadStatistics(LogReader& reader, drives::AtaReading& reading) {
+// Device statistics: page 00h's list, then each listed page (those `wanted` accepts), one command a page.
+void ReadStatistics(LogReader& reader, drives::AtaReading& reading, bool (*wanted)(std::uint8_t) = nullptr) {
   const std::optional<std::uint16_t> listed = reader.PageCount(kOvixDeviceStatisticsAddress);
   // Only a directory that lists the log says the drive keeps it.
   if (!listed || *listed == 0) {
@@ -94,14 +94,15 @@ void ReadStatistics(LogReader& reader, drives::AtaReading& reading) {
   if (!numbers.Ok()) return;
   for (const std::uint8_t number : *numbers.Value) {
     // Pages past the directory's count are not there to read, whatever the list says.
-    if (number >= *listed) continue;
+    if (number >= *listed || (wanted != nullptr && !wanted(number))) continue;
     reading.Logs.push_back(reader.Read(kOvixDeviceStatisticsAddress, number, 1));
   }
 }
 
 // SCT status, then the temperature history table (the request, then log E1h) and the ERC timers,
 // as IDENTIFY says the drive offers them. SCT goes by SMART READ LOG, as it does on every drive.
-void ReadSct(drives::OpenDrive& drive, const platform::AtaSector& identify, drives::AtaReading& reading) {
+void ReadSct(drives::OpenDrive& drive, const platform::AtaSector& identify, drives::AtaReading& reading,
+             bool statusOnly = false) {
   const std::uint16_t sct = SctWord(identify);
   if ((sct & kSctSupported) == 0) {
     reading.Logs.push_back(NotKept(kOvixSctCommandStatusAddress, AtaRequest::SmartReadLog));
@@ -127,7 +128,7 @@ void ReadSct(drives::OpenDrive& drive, const platform::AtaSector& identify, driv
   // While an SCT command runs the drive takes no other.
   const bool busy = statusRead && (status.Pages[14] | status.Pages[15] << 8) == 0xFFFF;
   reading.Logs.push_back(std::move(status));
-  if (!statusRead || busy) return;
+  if (!statusRead || busy || statusOnly) return;
   if ((sct & kSctDataTables) == 0) {
     reading.Logs.push_back(NotKept(kOvixSctDataTransferAddress, AtaRequest::SmartWriteLog));
   } else {
@@ -148,7 +149,22 @@ void ReadSct(drives::OpenDrive& drive, const platform::AtaSector& identify, driv
   }
 }
 
+bool DefinedStatisticsPage(std::uint8_t number) { return number >= 0x01 && number <= 0x07; }
+
 }  // namespace
+
+drives::FurtherReads MetricsAtaLogReads() {
+  return [](LogReader& reader, drives::OpenDrive& drive, drives::AtaReading& reading) {
+    const platform::AtaSector identify = reading.Identify.value_or(platform::AtaSector{});
+    LogRead extended = ReadBounded(reader, kOvixExtSelfTestLogAddress);
+    const bool haveExtended = extended.Succeeded();
+    reading.Logs.push_back(std::move(extended));
+    if (!haveExtended) reading.Logs.push_back(reader.Read(kOvixSelfTestLogAddress, 0, 1));
+    reading.Logs.push_back(ReadExtendedOnly(reader, kOvixExtErrorLogAddress, MostPagesOf(kOvixExtErrorLogAddress)));
+    ReadStatistics(reader, reading, DefinedStatisticsPage);
+    ReadSct(drive, identify, reading, true);
+  };
+}
 
 drives::FurtherReads AllAtaLogReads() {
   return [](LogReader& reader, drives::OpenDrive& drive, drives::AtaReading& reading) {

@@ -12,4 +12,9 @@ namespace ovix::logs {
 // reading's Logs, the ERC answers into its ErcAnswers.
 drives::FurtherReads AllAtaLogReads();
 
+// The further reads a metrics round needs: the extended self-test log (else the SMART one), the
+// extended error log, device statistics' list and the pages of 01h-07h it lists, and SCT status.
+// What the directories or IDENTIFY say the drive lacks costs no command.
+drives::FurtherReads MetricsAtaLogReads();
+
 }  // namespace ovix::logs

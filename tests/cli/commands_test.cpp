@@ -189,7 +189,14 @@ TEST(Trace, MetricsReadsEveryDriveOnce) {
   const ToolRun run = RunOvixSmart({"--sample", "--trace", "metrics"});
   std::map<std::string, int> perRequest;
   for (const std::string& request : AtaRequests(run.Err)) ++perRequest[request];
-  for (const auto& [request, count] : perRequest) EXPECT_EQ(count, 1) << request;
+  // The log reads (SMART READ LOG, READ LOG EXT, SCT) go by address and page: the S.M.A.R.T.
+  // sectors are each read once.
+  for (const auto& [request, count] : perRequest) {
+    const bool logRead = request.ends_with(" D5 B0") || request.ends_with(" 2F");
+    if (!logRead) {
+      EXPECT_EQ(count, 1) << request;
+    }
+  }
   for (const char* drive : {"0", "1", "2", "3", "4"}) {
     EXPECT_EQ(perRequest.count(std::string(drive) + " 00 EC"), 1u) << drive << run.Err;
     EXPECT_EQ(perRequest.count(std::string(drive) + " D0 B0"), 1u) << drive << run.Err;

@@ -32,7 +32,8 @@ std::map<std::string, int> CommandsOf(const std::string& trace) {
 }
 
 // The sample drives with drives 1 and 3 asleep: a metrics round sends each of them exactly one
-// command, and leaves their attribute and verdict series out.
+// command, and leaves their attribute and verdict series out. The awake ones get the log reads of
+// the logs' series besides the S.M.A.R.T. sectors.
 TEST(PowerMode, MetricsLeavesSleepingDrivesAloneAndSaysSo) {
   SimulatedDriveSet drives;
   for (const char* name : {"0-arvane-healthy-253.json", "2-terramede-failing.json", "4-nexora-no-temperature.json"}) {
@@ -50,19 +51,22 @@ TEST(PowerMode, MetricsLeavesSleepingDrivesAloneAndSaysSo) {
                                                   {"0-arvane-healthy-253.json SMART RETURN STATUS", 1},
                                                   {"0-arvane-healthy-253.json SMART READ DATA", 1},
                                                   {"0-arvane-healthy-253.json SMART READ THRESHOLDS", 1},
-                                                  {"0-arvane-healthy-253.json SMART READ LOG", 1},
+                                                  {"0-arvane-healthy-253.json SMART READ LOG", 2},
+                                                  {"0-arvane-healthy-253.json READ LOG EXT", 8},
                                                   {"2-terramede-failing.json CHECK POWER MODE", 1},
                                                   {"2-terramede-failing.json IDENTIFY DEVICE", 1},
                                                   {"2-terramede-failing.json SMART RETURN STATUS", 1},
                                                   {"2-terramede-failing.json SMART READ DATA", 1},
                                                   {"2-terramede-failing.json SMART READ THRESHOLDS", 1},
-                                                  {"2-terramede-failing.json SMART READ LOG", 1},
+                                                  {"2-terramede-failing.json SMART READ LOG", 2},
+                                                  {"2-terramede-failing.json READ LOG EXT", 8},
                                                   {"4-nexora-no-temperature.json CHECK POWER MODE", 1},
                                                   {"4-nexora-no-temperature.json IDENTIFY DEVICE", 1},
                                                   {"4-nexora-no-temperature.json SMART RETURN STATUS", 1},
                                                   {"4-nexora-no-temperature.json SMART READ DATA", 1},
                                                   {"4-nexora-no-temperature.json SMART READ THRESHOLDS", 1},
-                                                  {"4-nexora-no-temperature.json SMART READ LOG", 1}}))
+                                                  {"4-nexora-no-temperature.json SMART READ LOG", 3},
+                                                  {"4-nexora-no-temperature.json READ LOG EXT", 1}}))
       << run.Err;
   for (const std::string expected : {
            "ovixsmart_read_skipped{device=\"1\",serial=\"STANDBY-1\"} 1\n",
