@@ -1,5 +1,7 @@
 // What each program sends an emulated disk, counted by the emulator: `show --all` sends no more
-// than `smartctl -x`, plain `show` sends the commands it sends a simulated drive, and a sleeping
+// than `smartctl -x` asked for the same logs (show --all prints the summary error log and the SMART
+// self-test log beside the extended ones, which plain -x leaves out where the extended ones exist:
+// `-x -l error -l selftest`), plain `show` sends the commands it sends a simulated drive, and a sleeping
 // disk read under --power-mode standby stays asleep.
 #include <gtest/gtest.h>
 
@@ -53,6 +55,8 @@ TEST_P(CommandCounts, ShowAllSendsNoMoreThanSmartctlAndPlainShowWhatASimulatedDr
   const std::vector<std::string> smartctlA = AtaCommands(machine.TakeLog());
   machine.Run(OVIX_SMARTCTL, {"-d", "sat", "-x", "-j", device});
   const std::vector<std::string> smartctlX = AtaCommands(machine.TakeLog());
+  machine.Run(OVIX_SMARTCTL, {"-d", "sat", "-x", "-l", "error", "-l", "selftest", "-j", device});
+  const std::vector<std::string> smartctlSameLogs = AtaCommands(machine.TakeLog());
 
   const ProgramRun show = machine.Run(OVIX_CLI_TOOL, {"-d", device, "show", "--trace"});
   const std::vector<std::string> showSent = AtaCommands(machine.TakeLog());
@@ -60,10 +64,12 @@ TEST_P(CommandCounts, ShowAllSendsNoMoreThanSmartctlAndPlainShowWhatASimulatedDr
   const std::vector<std::string> showAllSent = AtaCommands(machine.TakeLog());
   ASSERT_FALSE(showSent.empty()) << show.err;
 
-  std::printf("%-28s smartctl -a %2zu, -x %2zu; show %2zu, show --all %2zu\n", profile.name.c_str(), smartctlA.size(),
-              smartctlX.size(), showSent.size(), showAllSent.size());
-  EXPECT_LE(showAllSent.size(), smartctlX.size()) << "show --all sent:\n" << Joined(showAllSent)
-                                                  << "smartctl -x sent:\n" << Joined(smartctlX);
+  std::printf("%-28s smartctl -a %2zu, -x %2zu, -x -l error -l selftest %2zu; show %2zu, show --all %2zu\n",
+              profile.name.c_str(), smartctlA.size(), smartctlX.size(), smartctlSameLogs.size(), showSent.size(),
+              showAllSent.size());
+  EXPECT_LE(showAllSent.size(), smartctlSameLogs.size())
+      << "show --all sent:\n" << Joined(showAllSent) << "smartctl -x -l error -l selftest sent:\n"
+      << Joined(smartctlSameLogs);
 
   // The same read of the same profile as a simulated drive: the same commands, in the same order,
   // and each traced command is one the disk received.
