@@ -134,7 +134,8 @@ std::string BridgeTypeName(const BridgeType& type) {
   if (type.family == BridgeFamily::Jmicron) {
     if (type.jmicronCheckWord) name += ",p";
     if (type.jmicronExtended) name += ",x";
-    if (type.jmicronPort) name += "," + std::to_string(*type.jmicronPort);
+    // Appended in two steps: GCC 12's optimiser warns wrongly on "," + std::string (bug 105329).
+    if (type.jmicronPort) name.append(",").append(std::to_string(*type.jmicronPort));
   }
   if (type.family == BridgeFamily::Cypress && type.cypressSignature != BridgeType{}.cypressSignature) {
     char hex[8];
